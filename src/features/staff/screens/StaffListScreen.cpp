@@ -24,6 +24,7 @@
 #include "component/DataImportComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
+#include "component/PageRoom.h"
 #include "core/backup/UnifiedBackupHelper.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/media/StudentMediaService.h"
@@ -251,9 +252,10 @@ void StaffListScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // On the narrowest window the toggle is its icon alone, so the header's
     // buttons stay beside the heading and the list keeps a page of rows.
-    m_photoToggle->setToolButtonStyle(width() < kNarrowHeader ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    const bool narrow = PageRoom::width(this) < kNarrowHeader;
+    m_photoToggle->setToolButtonStyle(narrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     // Slimmer sides too, so the actions column stays in view beside the others.
-    const int side = width() < kNarrowHeader ? 8 : 24;
+    const int side = narrow ? 8 : 24;
     layout()->setContentsMargins(side, 6, side, 6);
 }
 
