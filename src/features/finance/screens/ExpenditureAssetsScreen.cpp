@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "features/finance/screens/AssetFormScreen.h"
@@ -39,8 +40,14 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
     column->setContentsMargins(24, 6, 24, 0);
     column->setSpacing(4);
 
-    auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
+    // The button moves under the titles rather than cut its caption.
+    auto *headerBar = new QWidget;
+    auto *header = new BarFlowLayout(headerBar);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(8);
+    auto *titleBox = new QWidget;
+    auto *titles = new QVBoxLayout(titleBox);
+    titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(0);
     auto *title = new QLabel(u"Expenditure & Assets"_s);
     title->setStyleSheet(u"font-size: 21px; font-weight: 700; color: #2D6A4F;"_s);
@@ -48,7 +55,7 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
     auto *subtitle = new QLabel(u"Track school spending, manage fixed assets, and configure expense types"_s);
     subtitle->setStyleSheet(u"color: #757575;"_s);
     titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
+    header->addWidget(titleBox, 1);
     m_record = new QPushButton(IconFont::icon(kPlusIcon, 13, Qt::white), u"Record Expense"_s);
     m_record->setObjectName(u"recordExpenseButton"_s);
     m_record->setProperty("primary", true);
@@ -56,8 +63,8 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
         if (m_onRecordExpense)
             m_onRecordExpense();
     });
-    header->addWidget(m_record, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    header->addWidget(m_record);
+    column->addWidget(headerBar);
 
     m_tabs = new QTabBar;
     m_tabs->setObjectName(u"workspaceTabs"_s);
