@@ -63,13 +63,7 @@ ExamListScreen::ExamListScreen(DatabaseHelper &db, std::function<void()> onNewEx
     column->setContentsMargins(24, 20, 24, 12);
     column->setSpacing(14);
     // The buttons move under the heading rather than cut their captions.
-    auto *headerBar = new QWidget;
-    auto *header = new BarFlowLayout(headerBar);
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(8);
-    auto *heading = new QWidget;
-    auto *headingRow = new QHBoxLayout(heading);
-    headingRow->setContentsMargins(0, 0, 0, 0);
+    auto *headingRow = new QHBoxLayout;
     auto *sign = new QLabel;
     sign->setPixmap(IconFont::pixmap(kTreeIcon, 22, kPrimary));
     sign->setFixedSize(44, 44);
@@ -78,7 +72,7 @@ ExamListScreen::ExamListScreen(DatabaseHelper &db, std::function<void()> onNewEx
     headingRow->addWidget(sign);
     headingRow->addSpacing(8);
     headingRow->addLayout(StudentScreenStyle::pageHeading(u"Academic Structure"_s, u"Manage exam categories and routines"_s), 1);
-    header->addWidget(heading, 1);
+    BarFlowLayout *header = StudentScreenStyle::headingBar(headingRow);
     auto *categories = new QPushButton(u"Manage Categories"_s);
     categories->setObjectName(u"manageCategoriesButton"_s);
     connect(categories, &QPushButton::clicked, this, [this] { openCategoryDialog(); });
@@ -90,7 +84,7 @@ ExamListScreen::ExamListScreen(DatabaseHelper &db, std::function<void()> onNewEx
     initialize->setFixedHeight(38);
     connect(initialize, &QPushButton::clicked, this, [this] { m_onNewExam(); });
     header->addWidget(initialize);
-    column->addWidget(headerBar);
+    column->addWidget(header->parentWidget());
 
     auto *filters = new QHBoxLayout;
     m_search = new QLineEdit;

@@ -41,13 +41,7 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
     column->setSpacing(4);
 
     // The button moves under the titles rather than cut its caption.
-    auto *headerBar = new QWidget;
-    auto *header = new BarFlowLayout(headerBar);
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(8);
-    auto *titleBox = new QWidget;
-    auto *titles = new QVBoxLayout(titleBox);
-    titles->setContentsMargins(0, 0, 0, 0);
+    auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     auto *title = new QLabel(u"Expenditure & Assets"_s);
     title->setStyleSheet(u"font-size: 21px; font-weight: 700; color: #2D6A4F;"_s);
@@ -55,7 +49,7 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
     auto *subtitle = new QLabel(u"Track school spending, manage fixed assets, and configure expense types"_s);
     subtitle->setStyleSheet(u"color: #757575;"_s);
     titles->addWidget(subtitle);
-    header->addWidget(titleBox, 1);
+    BarFlowLayout *header = StudentScreenStyle::headingBar(titles);
     m_record = new QPushButton(IconFont::icon(kPlusIcon, 13, Qt::white), u"Record Expense"_s);
     m_record->setObjectName(u"recordExpenseButton"_s);
     m_record->setProperty("primary", true);
@@ -64,7 +58,7 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
             m_onRecordExpense();
     });
     header->addWidget(m_record);
-    column->addWidget(headerBar);
+    column->addWidget(header->parentWidget());
 
     m_tabs = new QTabBar;
     m_tabs->setObjectName(u"workspaceTabs"_s);

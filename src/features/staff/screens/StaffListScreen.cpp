@@ -114,16 +114,10 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
 
     // Header
     // The buttons move under the heading rather than widen a narrow page.
-    auto *headerBar = new QWidget;
-    auto *header = new BarFlowLayout(headerBar);
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(8);
-    auto *heading = new QWidget;
-    heading->setLayout(StudentScreenStyle::pageHeading(u"Staff Directory"_s,
-                                                       u"Manage employee records and system access"_s));
-    heading->layout()->setContentsMargins(0, 0, 0, 0);
-    heading->layout()->setSpacing(2);
-    header->addWidget(heading, 1);
+    QVBoxLayout *heading = StudentScreenStyle::pageHeading(u"Staff Directory"_s,
+                                                           u"Manage employee records and system access"_s);
+    heading->setSpacing(2);
+    BarFlowLayout *header = StudentScreenStyle::headingBar(heading);
     m_photoToggle = new QToolButton;
     m_photoToggle->setObjectName(u"photoToggle"_s);
     m_photoToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -154,7 +148,7 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
             m_onOpenForm(std::nullopt);
     });
     header->addWidget(registerButton);
-    column->addWidget(headerBar);
+    column->addWidget(header->parentWidget());
 
     m_list = new DataListComponent;
     m_list->setCompact(true);

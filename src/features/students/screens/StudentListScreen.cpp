@@ -165,15 +165,8 @@ void StudentListScreen::buildUi()
     root->setSpacing(8);
 
     // The buttons move under the heading rather than cut their captions.
-    auto *headerBar = new QWidget;
-    auto *header = new BarFlowLayout(headerBar);
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(8);
-    auto *heading = new QWidget;
-    heading->setLayout(StudentScreenStyle::pageHeading(u"Student Management"_s,
-                                                       u"View, filter, and manage your student database"_s));
-    heading->layout()->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(heading, 1);
+    BarFlowLayout *header = StudentScreenStyle::headingBar(
+        StudentScreenStyle::pageHeading(u"Student Management"_s, u"View, filter, and manage your student database"_s));
     m_importSlot = new QWidget;
     m_importSlot->setObjectName(u"importSlot"_s);
     new QHBoxLayout(m_importSlot);
@@ -213,7 +206,7 @@ void StudentListScreen::buildUi()
             m_onRegister();
     });
     header->addWidget(m_registerButton);
-    root->addWidget(headerBar);
+    root->addWidget(header->parentWidget());
 
     m_list = new DataListComponent;
     m_list->setCompact(true);
