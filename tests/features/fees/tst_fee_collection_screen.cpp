@@ -16,6 +16,7 @@
 #include "common/TestMain.h"
 #include "component/ElidedLabel.h"
 #include "component/MessageBar.h"
+#include "component/SettleLayouts.h"
 #include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/AdvanceController.h"
@@ -253,7 +254,7 @@ void FeeCollectionScreenTest::longNameNeverWidensTheTerminal()
                       results->visualRect(results->model()->index(0, 0)).center());
     auto *name = child<ElidedLabel>(page, u"studentName"_s);
     QTRY_COMPARE(name->text(), whole);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    settleLayouts();
 
     auto *terminal = child<QScrollArea>(page, u"terminalScroll"_s);
     QCOMPARE(terminal->horizontalScrollBar()->maximum(), 0);
