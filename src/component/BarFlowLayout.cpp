@@ -19,6 +19,20 @@ int narrowest(QLayoutItem *item)
     return minimum;
 }
 
+// A hidden widget's item asks for nothing; what the widget would ask for shown.
+QSize shownMinimum(const QWidget *widget)
+{
+    const QSize set = widget->minimumSize();
+    const QSize hint = widget->minimumSizeHint();
+    return QSize(set.width() > 0 ? set.width() : std::max(hint.width(), 0),
+                 set.height() > 0 ? set.height() : std::max(hint.height(), 0));
+}
+
+QSize shownHint(const QWidget *widget)
+{
+    return widget->sizeHint().expandedTo(shownMinimum(widget)).boundedTo(widget->maximumSize());
+}
+
 } // namespace
 
 BarFlowLayout::BarFlowLayout(QWidget *parent) : QLayout(parent) {}
@@ -97,6 +111,11 @@ int BarFlowLayout::heightForWidth(int width) const
     return m_hfwHeight;
 }
 
+int BarFlowLayout::heightForWidthShowing(int width, const QList<QWidget *> &widgets) const
+{
+    return arrange(QRect(0, 0, width, 0), false, widgets);
+}
+
 void BarFlowLayout::invalidate()
 {
     m_hfwWidth = -1;
@@ -141,7 +160,7 @@ void BarFlowLayout::setGeometry(const QRect &rect)
 }
 
 // Returns the height the items take at rect's width; places them when apply.
-int BarFlowLayout::arrange(const QRect &rect, bool apply) const
+int BarFlowLayout::arrange(const QRect &rect, bool apply, const QList<QWidget *> &alsoShown) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const int gap = std::max(spacing(), 0);
@@ -159,10 +178,17 @@ int BarFlowLayout::arrange(const QRect &rect, bool apply) const
     QList<QList<Placed>> rows(1);
     int used = 0;
     for (const Entry &entry : m_entries) {
-        if (entry.item->isEmpty())
+        const QWidget *widget = entry.item->widget();
+        const bool measuredShown = entry.item->isEmpty() && widget && alsoShown.contains(widget);
+        if (entry.item->isEmpty() && !measuredShown)
             continue;
-        const int minimum = std::min(narrowest(entry.item), available);
-        const int hint = std::max(entry.item->sizeHint().width(), minimum);
+        const QSize itemHint = measuredShown ? shownHint(widget) : entry.item->sizeHint();
+        const int narrowestWidth = !measuredShown ? narrowest(entry.item)
+            : widget->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag
+            ? shownMinimum(widget).width()
+            : std::max(shownMinimum(widget).width(), itemHint.width());
+        const int minimum = std::min(narrowestWidth, available);
+        const int hint = std::max(itemHint.width(), minimum);
         // A stretch that opens a row would only push the row's items right.
         const bool spacer = entry.item->spacerItem() != nullptr;
         if (!rows.last().isEmpty() && used + gap + minimum > available) {
@@ -172,7 +198,7 @@ int BarFlowLayout::arrange(const QRect &rect, bool apply) const
             used = 0;
         }
         used += (rows.last().isEmpty() ? 0 : gap) + minimum;
-        rows.last().append(Placed{entry.item, entry.stretch, minimum, hint, entry.item->sizeHint().height()});
+        rows.last().append(Placed{entry.item, entry.stretch, minimum, hint, itemHint.height()});
     }
 
     int y = area.y();

@@ -23,6 +23,10 @@ public:
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
+    // The height at `width` were the hidden `widgets` of the bar shown too:
+    // measured without showing them, since showing a widget lays out every
+    // layout above it at once, and from a resize that asks for another.
+    int heightForWidthShowing(int width, const QList<QWidget *> &widgets) const;
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect &rect) override;
@@ -34,7 +38,7 @@ private:
         int stretch;
     };
     void insertEntry(int index, QLayoutItem *item, int stretch);
-    int arrange(const QRect &rect, bool apply) const;
+    int arrange(const QRect &rect, bool apply, const QList<QWidget *> &alsoShown = {}) const;
 
     QList<Entry> m_entries;
     // Layouts above ask for the same width many times while they settle.

@@ -201,21 +201,20 @@ void DataListComponent::updateFold()
 {
     if (!m_foldButton)
         return;
-    // The bar as it would be with every filter out. Only folded filters are
-    // brought out to be measured: one shown stays put and keeps its focus.
+    // The bar as it would be with every filter out, measured without
+    // bringing the folded ones out: a widget shown lays out every layout
+    // up to the window at once, which resizes this list again from within
+    // its own resize, and so on until the stack runs out.
     // A fold button on show counts too, so a list stays folded until the
     // filters fit with room to spare rather than flip at one height.
-    QList<QWidget *> measured;
+    QList<QWidget *> foldedItems;
     for (QWidget *item : std::as_const(m_filterItems)) {
-        if (item->isHidden()) {
-            item->show();
-            measured.append(item);
-        }
+        if (item->isHidden())
+            foldedItems.append(item);
     }
-    const int barHeight = m_barCard->hasHeightForWidth() ? m_barCard->heightForWidth(width())
-                                                         : m_barCard->sizeHint().height();
-    for (QWidget *item : std::as_const(measured))
-        item->hide();
+    const QMargins frame = m_barCard->contentsMargins();
+    const int barHeight = m_bar->heightForWidthShowing(width() - frame.left() - frame.right(), foldedItems) + frame.top()
+        + frame.bottom();
     QHeaderView *header = m_view->horizontalHeader();
     const int headerHeight = header->isHidden() ? 0 : std::max(header->sizeHint().height(), header->minimumHeight());
     const int table = headerHeight + kRowsInView * m_view->verticalHeader()->defaultSectionSize()

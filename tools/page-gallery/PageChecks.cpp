@@ -358,6 +358,17 @@ void checkWidth(const QScrollArea &slot, QStringList &faults)
         faults << QStringLiteral("the page is %1 px wider than the window").arg(std::max(over, 1));
 }
 
+// A panel of the page that scrolls sideways hides its right edge as surely
+// as the page would (a table may: its columns scroll).
+void checkSideways(const QScrollArea *area, QStringList &faults)
+{
+    // A grid that is a table in all but name (the routine's days by
+    // classes) scrolls sideways as a table does.
+    static const QStringList wideByDesign{QStringLiteral("routineGridScroll")};
+    if (area->horizontalScrollBar()->maximum() > 0 && !wideByDesign.contains(area->objectName()))
+        faults << QStringLiteral("%1 scrolls sideways by %2 px").arg(describe(area, {})).arg(area->horizontalScrollBar()->maximum());
+}
+
 // A list with rows shows `want` of them in the window, the page scrolled to its top.
 void checkRowsShown(const QAbstractItemView *view, const QScrollArea &slot, int pitch, int want, QStringList &faults)
 {
@@ -509,13 +520,8 @@ QStringList check(const QScrollArea &slot, bool widthToo, bool rowsToo)
         // A panel of the page that scrolls sideways hides its right edge as
         // surely as the page would (a table may: its columns scroll).
         if (const auto *area = qobject_cast<const QScrollArea *>(w)) {
-            // A grid that is a table in all but name (the routine's days by
-            // classes) scrolls sideways as a table does.
-            static const QStringList wideByDesign{QStringLiteral("routineGridScroll")};
-            if (widthToo && area->horizontalScrollBar()->maximum() > 0 && !wideByDesign.contains(area->objectName()))
-                faults << QStringLiteral("%1 scrolls sideways by %2 px")
-                              .arg(describe(w, {}))
-                              .arg(area->horizontalScrollBar()->maximum());
+            if (widthToo)
+                checkSideways(area, faults);
             continue;
         }
         // A list with rows to show shows a page of them in the window as the
@@ -545,16 +551,21 @@ QStringList check(const QScrollArea &slot, bool widthToo, bool rowsToo)
     return faults;
 }
 
-QStringList onSmallScreen(const QScrollArea &slot, bool widthToo)
+QStringList onSmallScreen(const QScrollArea &slot)
 {
     QStringList faults = saveBarsInView(slot);
     QWidget *page = slot.widget();
     if (!page)
         return faults;
-    if (widthToo)
-        checkWidth(slot, faults);
+    checkWidth(slot, faults);
     for (const QWidget *w : page->findChildren<QWidget *>()) {
-        if (shownOnPage(w, page))
+        if (!shownOnPage(w, page))
+            continue;
+        if (const auto *area = qobject_cast<const QScrollArea *>(w))
+            checkSideways(area, faults);
+        else if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(w)))
+            checkCutCells(view, faults);
+        else
             checkControl(w, page, faults);
     }
     return faults;

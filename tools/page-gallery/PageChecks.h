@@ -21,9 +21,9 @@ QStringList check(const QScrollArea &slot, bool widthToo, bool rowsToo = true);
 QStringList saveBarsInView(const QScrollArea &slot);
 
 // On a screen lower than the window's smallest size, where the page
-// scrolls: the save bars in view and every caption whole; widthToo also asks
-// that the page fit the slot's width.
-QStringList onSmallScreen(const QScrollArea &slot, bool widthToo);
+// scrolls down: the save bars in view, the page as wide as the window, no
+// panel scrolling sideways, every caption whole and no date or figure cut.
+QStringList onSmallScreen(const QScrollArea &slot);
 
 // The lists of the page named `listName` show `want` rows (or all they
 // have) in the window, the page at its top, with the columns a clerk acts

@@ -12,6 +12,9 @@
 //                            <folder>/1280x720, <folder>/1600x1000, <folder>/1093x614
 //                            and <folder>/911x485
 //   page-gallery --list      the page ids, one a line
+// Each page and state is then laid out at window sizes from the smallest to
+// 1920 × 1080 and must come to rest at each (a crash there names the page
+// and the size).
 // Exits non-zero when a page does not open, anything warns while it is shown,
 // a page is wider than a window of up to 1280 px, a list shows too few rows in it,
 // or a control's text does not fit it, loses an "&", draws an icon the
@@ -20,7 +23,11 @@
 // the faults listed in the file GALLERY_KNOWN names.
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -122,6 +129,68 @@ bool save(QWidget &window, const QString &folder, const QString &page)
     return false;
 }
 
+// What a crash says: the page and the window size being laid out, written
+// before each step so a stack overflow in a layout can still name them.
+char g_crashNote[256] = "page-gallery: crashed at start-up\n";
+
+void sayCrash(int signal)
+{
+    (void)!::write(STDERR_FILENO, g_crashNote, std::strlen(g_crashNote));
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// A layout that runs without end overflows the stack: the note is written
+// from a stack of its own.
+void noteCrashes()
+{
+    static char altStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = altStack;
+    stack.ss_size = sizeof altStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_handler = sayCrash;
+    action.sa_flags = SA_ONSTACK;
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
+    sigaction(SIGABRT, &action, nullptr);
+}
+
+void noteStep(const QString &page, QSize size)
+{
+    std::snprintf(g_crashNote, sizeof g_crashNote, "FAULT %s: crashed laying itself out at %dx%d\n", qPrintable(page),
+                  size.width(), size.height());
+}
+
+// Where every widget of the window lies, to tell a layout that came to rest
+// from one that still moves.
+QList<QRect> geometries(const QWidget &window)
+{
+    QList<QRect> all;
+    for (const QWidget *w : window.findChildren<QWidget *>()) {
+        if (w->isVisible())
+            all << QRect(w->mapTo(&window, QPoint(0, 0)), w->size());
+    }
+    return all;
+}
+
+// Delivers what the window's layouts queue until they come to rest; false
+// when they still move after many rounds (two layouts asking for each other).
+bool layoutsSettle(const QWidget &window)
+{
+    QList<QRect> last = geometries(window);
+    for (int round = 0; round < 40; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QList<QRect> now = geometries(window);
+        if (now == last)
+            return true;
+        last = std::move(now);
+    }
+    return false;
+}
+
 DashboardScreen *waitForDashboard(KolvaneApp &window)
 {
     QElapsedTimer timer;
@@ -201,6 +270,7 @@ int main(int argc, char *argv[])
         }
     }
 
+    noteCrashes();
     g_previous = qInstallMessageHandler(recordMessage);
     AppTheme::apply(app);
     DatabaseHelper &db = DatabaseHelper::instance();
@@ -230,6 +300,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const auto setPage = [](const QString &name) {
+        std::snprintf(g_crashNote, sizeof g_crashNote, "FAULT %s: crashed\n", qPrintable(name));
         QMutexLocker lock(&g_lock);
         g_page = name;
     };
@@ -244,10 +315,9 @@ int main(int argc, char *argv[])
             // The cashier's counter is used on such a laptop all day: its
             // figures whole and its bills' columns in view, not its save bar
             // alone (its bills lie below the student, the terminal scrolls).
-            // The Cloud Sync page stays within the window whatever a row holds.
+            // Every other page: no wider than the window, captions and figures whole.
             const bool counter = size.smallScreen && name.startsWith(QLatin1String("fee_collection"));
-            const bool narrowToo = counter || (size.smallScreen && name.startsWith(QLatin1String("sync")));
-            QStringList faults = size.smallScreen && !counter ? PageChecks::onSmallScreen(*slot, narrowToo)
+            QStringList faults = size.smallScreen && !counter ? PageChecks::onSmallScreen(*slot)
                                                               : PageChecks::check(*slot, size.widthToo || counter, !counter);
             if (size.classRows > 0)
                 faults << PageChecks::rowsInView(*slot, QStringLiteral("promotionTable"), size.classRows);
@@ -273,6 +343,30 @@ int main(int argc, char *argv[])
         }
         std::printf("%-40s %d pictures\n", qPrintable(name), saved);
         return saved;
+    };
+    // Every window size a clerk may give the window, from the smallest the
+    // program allows (a screen's free area) to a 1920 × 1080 screen: the page
+    // lays itself out at each and comes to rest. A page whose layout asks for
+    // a scroll bar that asks for the other layout again crashes the program
+    // (the stack runs out) or never rests. Widths and heights finer where
+    // laptops and netbooks at 125 % and 150 % leave their free areas.
+    const QList<int> sweepWidths{911, 1000, 1024, 1093, 1200, 1280, 1366, 1600, 1920};
+    const QList<int> sweepHeights{485, 520, 544, 560, 600, 640, 720, 800, 1080};
+    const auto sweep = [&](const QString &name) {
+        QElapsedTimer took;
+        took.start();
+        for (int height : sweepHeights) {
+            for (int width : sweepWidths) {
+                const QSize size(width, height);
+                noteStep(name, size);
+                window.resize(size);
+                if (!layoutsSettle(window))
+                    report(name, QStringLiteral("the layout does not come to rest at %1x%2").arg(width).arg(height));
+            }
+        }
+        noteStep(name, window.size());
+        std::printf("%-40s swept %d sizes in %lld ms\n", qPrintable(name), int(sweepWidths.size() * sweepHeights.size()),
+                    took.elapsed());
     };
     const auto open = [&](const QString &page) {
         dashboard->changeState([page](ShellState &s) {
@@ -300,6 +394,7 @@ int main(int argc, char *argv[])
             continue;
         }
         written += photograph(page);
+        sweep(page);
 
         for (const LoadedStates::State &state : loaded) {
             if (state.pageId != page)
@@ -312,6 +407,7 @@ int main(int argc, char *argv[])
             for (const QString &step : missed)
                 report(name, QStringLiteral("no control for the step: ") + step);
             written += photograph(name);
+            sweep(name);
         }
     }
     qInstallMessageHandler(g_previous);

@@ -6,13 +6,17 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 
 #include "FeeFixture.h"
 #include "common/TestMain.h"
+#include "component/ElidedLabel.h"
 #include "component/MessageBar.h"
+#include "component/SettleLayouts.h"
 #include "core/utils/Decimal.h"
 #include "core/utils/MoneyText.h"
 #include "features/finance/controllers/AdvanceController.h"
@@ -81,6 +85,8 @@ private slots:
     void payableRowsAddUpToTheTotal();
     void scholarshipLowersTheBillsRaisedAfterIt_data();
     void scholarshipLowersTheBillsRaisedAfterIt();
+    void longNameNeverWidensTheTerminal_data();
+    void longNameNeverWidensTheTerminal();
 };
 
 void FeeCollectionScreenTest::paymentThroughTheCounter()
@@ -279,3 +285,44 @@ void FeeCollectionScreenTest::scholarshipLowersTheBillsRaisedAfterIt()
 
 KOLVANE_TEST_MAIN(FeeCollectionScreenTest)
 #include "tst_fee_collection_screen.moc"
+
+void FeeCollectionScreenTest::longNameNeverWidensTheTerminal_data()
+{
+    QTest::addColumn<QString>("lastName");
+    // With "Name-s9 " before them, 60 characters and 60 UTF-16 units.
+    QTest::newRow("latin") << u"Bartholomew Montgomery-Wallace Ferrers Fitzalan-Howe"_s;
+    QTest::newRow("devanagari") << u"\u0930\u093e\u092e\u091a\u0928\u094d\u0926\u094d\u0930 \u092a\u094d\u0930\u0938\u093e\u0926 "
+                                   "\u0936\u094d\u0930\u0947\u0937\u094d\u0920 \u092d\u091f\u094d\u091f\u0930\u093e\u0908 "
+                                   "\u0915\u094b\u0907\u0930\u093e\u0932\u093e \u0909\u092a\u093e\u0927\u094d\u092f\u093e\u092f "
+                                   "\u091c\u0940"_s;
+}
+
+void FeeCollectionScreenTest::longNameNeverWidensTheTerminal()
+{
+    QFETCH(QString, lastName);
+    const QString whole = u"Name-s9 "_s + lastName;
+    QCOMPARE(whole.size(), 60);
+    ScreenFixture fx;
+    fx.addStudent(u"s9"_s, u"5"_s, u"active"_s, QVariant(), u"9"_s, u"A"_s, lastName);
+    FeeCollectionScreen page(fx.db.helper());
+    // The page's room in a window on a 1366 × 768 laptop at 150 %.
+    page.resize(651, 445);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTest::keyClicks(child<QLineEdit>(page, u"studentSearchField"_s), u"Name-s9"_s);
+    auto *results = child<QListView>(page, u"searchResults"_s);
+    QTRY_COMPARE(results->model()->rowCount(), 1);
+    QTRY_VERIFY(results->isVisible());
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                      results->visualRect(results->model()->index(0, 0)).center());
+    auto *name = child<ElidedLabel>(page, u"studentName"_s);
+    QTRY_COMPARE(name->text(), whole);
+    settleLayouts();
+
+    auto *terminal = child<QScrollArea>(page, u"terminalScroll"_s);
+    QCOMPARE(terminal->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(terminal->widget()->width() <= terminal->viewport()->width());
+    // Cut, with the whole name on hover.
+    QVERIFY(name->isCut());
+    QVERIFY(name->width() > 0);
+}

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "component/ButtonCaret.h"
 #include "component/DataListComponent.h"
 #include "component/FilterFold.h"
@@ -26,6 +27,7 @@
 #include "features/attendance/controllers/AttendanceListController.h"
 #include "features/attendance/screens/AttendanceWidgets.h"
 #include "features/attendance/utils/AttendanceRules.h"
+#include "features/students/screens/StudentScreenStyle.h"
 
 using namespace Qt::StringLiterals;
 
@@ -163,28 +165,26 @@ AttendanceListScreen::AttendanceListScreen(DatabaseHelper &db, const AttendanceK
 QWidget *AttendanceListScreen::header(QWidget *parent)
 {
     const AttendanceKind &kind = m_controller->kind();
-    auto *box = new QWidget(parent);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    auto *title = new QLabel(kind.listTitle, box);
+    auto *title = new QLabel(kind.listTitle);
     title->setObjectName(u"pageTitle"_s);
-    m_subtitle = new QLabel(box);
+    m_subtitle = new QLabel;
     m_subtitle->setObjectName(u"headerLine"_s);
     m_subtitle->setProperty("muted", true);
     titles->addWidget(title);
     titles->addWidget(m_subtitle);
-    row->addLayout(titles, 1);
+    // The buttons move under the titles rather than widen the page.
+    BarFlowLayout *row = StudentScreenStyle::headingBar(titles);
     if (kind.hasBulkDialog) {
-        auto *bulk = new QPushButton(IconFont::icon(kBoltIcon, 14, QColor(0x52, 0x60, 0x6d)), u"BULK ACTIONS"_s, box);
+        auto *bulk = new QPushButton(IconFont::icon(kBoltIcon, 14, QColor(0x52, 0x60, 0x6d)), u"BULK ACTIONS"_s);
         bulk->setObjectName(u"bulkActionsButton"_s);
         bulk->setProperty("outlined", true);
         connect(bulk, &QPushButton::clicked, this, &AttendanceListScreen::openBulkDialog);
         AttendanceWidgets::fitText(bulk, bulk->text());
         row->addWidget(bulk);
     }
-    auto *mark = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, Qt::white), kind.markButton, box);
+    auto *mark = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, Qt::white), kind.markButton);
     mark->setObjectName(u"markAttendanceButton"_s);
     mark->setProperty("primary", true);
     connect(mark, &QPushButton::clicked, this, [this] {
@@ -193,7 +193,8 @@ QWidget *AttendanceListScreen::header(QWidget *parent)
     });
     AttendanceWidgets::fitText(mark, mark->text());
     row->addWidget(mark);
-    return box;
+    row->parentWidget()->setParent(parent);
+    return row->parentWidget();
 }
 
 void AttendanceListScreen::refresh()

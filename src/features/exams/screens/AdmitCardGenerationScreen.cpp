@@ -241,6 +241,8 @@ AdmitCardGenerationScreen::AdmitCardGenerationScreen(DatabaseHelper &db, QWidget
                                       std::pair{u"Configure filters and click Generate to preview."_s, u"color: #64748b;"_s}}) {
         auto *l = new QLabel(text);
         l->setAlignment(Qt::AlignCenter);
+        // Wrapped beside the filters on a narrow window rather than widen the page.
+        l->setWordWrap(true);
         l->setStyleSheet(style);
         emptyColumn->addWidget(l);
     }

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
 #include "core/database/DatabaseHelper.h"
@@ -61,15 +62,17 @@ ExamListScreen::ExamListScreen(DatabaseHelper &db, std::function<void()> onNewEx
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 12);
     column->setSpacing(14);
-    auto *header = new QHBoxLayout;
+    // The buttons move under the heading rather than cut their captions.
+    auto *headingRow = new QHBoxLayout;
     auto *sign = new QLabel;
     sign->setPixmap(IconFont::pixmap(kTreeIcon, 22, kPrimary));
     sign->setFixedSize(44, 44);
     sign->setAlignment(Qt::AlignCenter);
     sign->setStyleSheet(u"QLabel { background: #e8f3ee; border-radius: 22px; }"_s);
-    header->addWidget(sign);
-    header->addSpacing(8);
-    header->addLayout(StudentScreenStyle::pageHeading(u"Academic Structure"_s, u"Manage exam categories and routines"_s), 1);
+    headingRow->addWidget(sign);
+    headingRow->addSpacing(8);
+    headingRow->addLayout(StudentScreenStyle::pageHeading(u"Academic Structure"_s, u"Manage exam categories and routines"_s), 1);
+    BarFlowLayout *header = StudentScreenStyle::headingBar(headingRow);
     auto *categories = new QPushButton(u"Manage Categories"_s);
     categories->setObjectName(u"manageCategoriesButton"_s);
     connect(categories, &QPushButton::clicked, this, [this] { openCategoryDialog(); });
@@ -81,7 +84,7 @@ ExamListScreen::ExamListScreen(DatabaseHelper &db, std::function<void()> onNewEx
     initialize->setFixedHeight(38);
     connect(initialize, &QPushButton::clicked, this, [this] { m_onNewExam(); });
     header->addWidget(initialize);
-    column->addLayout(header);
+    column->addWidget(header->parentWidget());
 
     auto *filters = new QHBoxLayout;
     m_search = new QLineEdit;

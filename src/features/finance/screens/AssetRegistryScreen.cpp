@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "component/DataListComponent.h"
 #include "component/MessageBar.h"
 #include "component/TableSizing.h"
@@ -77,27 +78,25 @@ QPushButton#registerAssetButton:hover { background: #e8f3ee; }
 
     auto *band = new QFrame;
     band->setObjectName(u"valuationBand"_s);
-    auto *bandLine = new QHBoxLayout(band);
-    bandLine->setContentsMargins(20, 3, 8, 3);
     // Caption and figure on one line: a slim band leaves the list its rows
-    // on a short window.
-    auto *bandColumn = new QHBoxLayout;
-    bandColumn->setSpacing(14);
+    // on a short window. The button moves below them rather than cut its caption.
+    auto *bandLine = new BarFlowLayout(band);
+    bandLine->setContentsMargins(20, 3, 8, 3);
+    bandLine->setSpacing(14);
     auto *caption = new QLabel(u"TOTAL ACTIVE ASSET VALUATION"_s);
     caption->setStyleSheet(u"QLabel { color: rgba(255,255,255,190); font-size: 11px; font-weight: 700; letter-spacing: 1px; }"_s);
-    bandColumn->addWidget(caption);
+    bandLine->addWidget(caption);
     m_valuation = new QLabel(money(0.0));
     m_valuation->setObjectName(u"valuationLabel"_s);
     m_valuation->setStyleSheet(u"QLabel { color: #ffffff; font-size: 20px; font-weight: 700; }"_s);
-    bandColumn->addWidget(m_valuation);
-    bandColumn->addStretch(1);
-    bandLine->addLayout(bandColumn, 1);
+    bandLine->addWidget(m_valuation);
+    bandLine->addStretch(1);
     // In the band rather than floating over the table, where it would hide
     // the last row's actions on a small window.
     m_register = new QPushButton(IconFont::icon(kPlusIcon, 14, kPrimary), u"Register New Asset"_s);
     m_register->setObjectName(u"registerAssetButton"_s);
     connect(m_register, &QPushButton::clicked, this, [this] { openFormOn(std::nullopt); });
-    bandLine->addWidget(m_register, 0, Qt::AlignVCenter);
+    bandLine->addWidget(m_register);
     column->addWidget(band);
 
     m_list = new DataListComponent;

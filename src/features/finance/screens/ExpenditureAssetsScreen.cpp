@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/theme/IconFont.h"
 #include "features/finance/screens/AssetFormScreen.h"
@@ -39,7 +40,7 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
     column->setContentsMargins(24, 6, 24, 0);
     column->setSpacing(4);
 
-    auto *header = new QHBoxLayout;
+    // The button moves under the titles rather than cut its caption.
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     auto *title = new QLabel(u"Expenditure & Assets"_s);
@@ -48,7 +49,7 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
     auto *subtitle = new QLabel(u"Track school spending, manage fixed assets, and configure expense types"_s);
     subtitle->setStyleSheet(u"color: #757575;"_s);
     titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
+    BarFlowLayout *header = StudentScreenStyle::headingBar(titles);
     m_record = new QPushButton(IconFont::icon(kPlusIcon, 13, Qt::white), u"Record Expense"_s);
     m_record->setObjectName(u"recordExpenseButton"_s);
     m_record->setProperty("primary", true);
@@ -56,8 +57,8 @@ ExpenditureAssetsScreen::ExpenditureAssetsScreen(DatabaseHelper &db, std::functi
         if (m_onRecordExpense)
             m_onRecordExpense();
     });
-    header->addWidget(m_record, 0, Qt::AlignVCenter);
-    column->addLayout(header);
+    header->addWidget(m_record);
+    column->addWidget(header->parentWidget());
 
     m_tabs = new QTabBar;
     m_tabs->setObjectName(u"workspaceTabs"_s);

@@ -70,7 +70,10 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
 
     // The title, the filters' fold and the total share a line, and the
     // filters fold away, so the smallest window still shows a page of rows.
-    auto *head = new QHBoxLayout;
+    // On a narrow window the total moves under the title rather than widen the page.
+    auto *headBar = new QWidget;
+    auto *head = new BarFlowLayout(headBar);
+    head->setContentsMargins(0, 0, 0, 0);
     head->setSpacing(12);
     auto *title = new QLabel(u"Expense Log"_s);
     title->setStyleSheet(u"font-size: 17px; font-weight: 700;"_s);
@@ -91,7 +94,7 @@ ExpenseListScreen::ExpenseListScreen(DatabaseHelper &db, QWidget *parent) : QWid
     m_total->setStyleSheet(u"font-size: 18px; font-weight: 700;"_s);
     bandLine->addWidget(m_total);
     head->addWidget(band, 1);
-    column->addLayout(head);
+    column->addWidget(headBar);
 
     auto *filterBar = new QWidget;
     filterBar->setObjectName(u"expenseFilters"_s);

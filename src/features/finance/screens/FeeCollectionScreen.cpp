@@ -14,9 +14,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "component/PageRoom.h"
 #include "component/TableSizing.h"
 #include "component/TextLimits.h"
 #include "component/WrappingColumns.h"
+#include "component/ElidedLabel.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -240,7 +242,7 @@ void FeeCollectionScreen::resizeEvent(QResizeEvent *event)
 
 void FeeCollectionScreen::fitWidth()
 {
-    const bool narrow = width() < kNarrowWidth;
+    const bool narrow = PageRoom::width(this) < kNarrowWidth;
     if (narrow == m_narrow)
         return;
     m_narrow = narrow;
@@ -319,7 +321,8 @@ QWidget *FeeCollectionScreen::buildStudentView()
     m_cardTexts = texts;
     texts->setSpacing(3);
     auto *nameRow = new QHBoxLayout;
-    m_name = new QLabel;
+    // A long name is cut, whole on hover: it never widens the terminal.
+    m_name = new ElidedLabel;
     m_name->setObjectName(u"studentName"_s);
     m_name->setStyleSheet(u"font-size: 17px; font-weight: 700;"_s);
     nameRow->addWidget(m_name);

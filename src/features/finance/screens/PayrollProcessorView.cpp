@@ -115,13 +115,13 @@ void PayrollProcessorView::buildUi()
 
     // The period sits beside the heading and the rest of the bar keeps to
     // one line, so a short window still shows a page of staff.
-    auto *header = new QHBoxLayout;
+    // On a narrow window the period moves under the heading rather than widen the page.
     QVBoxLayout *heading = StudentScreenStyle::pageHeading(u"Payroll Processing"_s,
                                                            u"Review attendance and generate salary reports"_s);
     heading->setSpacing(0);
     heading->itemAt(0)->widget()->setStyleSheet(u"font-size: 17px;"_s);
-    header->addLayout(heading, 1);
-    column->addLayout(header);
+    BarFlowLayout *header = StudentScreenStyle::headingBar(heading);
+    column->addWidget(header->parentWidget());
 
     m_list = new DataListComponent;
     m_fromButton = new QPushButton(IconFont::icon(IconFont::Icon::Calendar, 14, QColor(0x2D, 0x6A, 0x4F)), QString());
@@ -141,7 +141,7 @@ void PayrollProcessorView::buildUi()
     arrow->setPixmap(IconFont::pixmap(kArrowIcon, 13, QColor(0x6b, 0x77, 0x85)));
     rangeLine->addWidget(arrow);
     rangeLine->addWidget(m_toButton);
-    header->addWidget(range, 0, Qt::AlignVCenter);
+    header->addWidget(range);
     m_type = new QComboBox;
     m_type->setObjectName(u"staffTypeFilter"_s);
     m_type->setPlaceholderText(u"Type"_s);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "component/BarFlowLayout.h"
+#include "component/PageRoom.h"
 #include "component/TableSizing.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -219,7 +220,7 @@ void ReceiptCenterScreen::resizeEvent(QResizeEvent *event)
     m_subtitle->setVisible(roomy);
     // On the narrowest window the page's own title leaves the tabs room
     // beside it; the path above the page names the centre already.
-    m_centreTitle->setVisible(width() >= kWideTitles);
+    m_centreTitle->setVisible(PageRoom::width(this) >= kWideTitles);
     m_heading->setToolTip(roomy ? QString() : m_subtitle->text());
 }
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include "component/BarFlowLayout.h"
 #include "component/DataListComponent.h"
 #include "component/DataImportComponent.h"
 #include "component/MessageBar.h"
@@ -107,9 +108,8 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
     column->setSpacing(8);
 
     // Header
-    auto *header = new QHBoxLayout;
-    header->addLayout(StudentScreenStyle::pageHeading(u"Parental Management"_s,
-                                                      u"Manage guardian details and student-parent links"_s), 1);
+    BarFlowLayout *header = StudentScreenStyle::headingBar(
+        StudentScreenStyle::pageHeading(u"Parental Management"_s, u"Manage guardian details and student-parent links"_s));
     auto *import = new DataImportComponent(
         u"Bulk Import"_s,
         [this] {
@@ -134,7 +134,7 @@ ParentListScreen::ParentListScreen(std::function<void()> onRegister, std::functi
             m_onRegister();
     });
     header->addWidget(registerButton);
-    column->addLayout(header);
+    column->addWidget(header->parentWidget());
 
     m_list = new DataListComponent;
     m_list->setCompact(true);

@@ -24,6 +24,7 @@
 #include "component/DataImportComponent.h"
 #include "component/MessageBar.h"
 #include "component/MessageBoxes.h"
+#include "component/PageRoom.h"
 #include "core/backup/UnifiedBackupHelper.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/media/StudentMediaService.h"
@@ -113,16 +114,10 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
 
     // Header
     // The buttons move under the heading rather than widen a narrow page.
-    auto *headerBar = new QWidget;
-    auto *header = new BarFlowLayout(headerBar);
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(8);
-    auto *heading = new QWidget;
-    heading->setLayout(StudentScreenStyle::pageHeading(u"Staff Directory"_s,
-                                                       u"Manage employee records and system access"_s));
-    heading->layout()->setContentsMargins(0, 0, 0, 0);
-    heading->layout()->setSpacing(2);
-    header->addWidget(heading, 1);
+    QVBoxLayout *heading = StudentScreenStyle::pageHeading(u"Staff Directory"_s,
+                                                           u"Manage employee records and system access"_s);
+    heading->setSpacing(2);
+    BarFlowLayout *header = StudentScreenStyle::headingBar(heading);
     m_photoToggle = new QToolButton;
     m_photoToggle->setObjectName(u"photoToggle"_s);
     m_photoToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -153,7 +148,7 @@ StaffListScreen::StaffListScreen(DatabaseHelper &db, std::function<void(std::opt
             m_onOpenForm(std::nullopt);
     });
     header->addWidget(registerButton);
-    column->addWidget(headerBar);
+    column->addWidget(header->parentWidget());
 
     m_list = new DataListComponent;
     m_list->setCompact(true);
@@ -251,9 +246,10 @@ void StaffListScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // On the narrowest window the toggle is its icon alone, so the header's
     // buttons stay beside the heading and the list keeps a page of rows.
-    m_photoToggle->setToolButtonStyle(width() < kNarrowHeader ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    const bool narrow = PageRoom::width(this) < kNarrowHeader;
+    m_photoToggle->setToolButtonStyle(narrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     // Slimmer sides too, so the actions column stays in view beside the others.
-    const int side = width() < kNarrowHeader ? 8 : 24;
+    const int side = narrow ? 8 : 24;
     layout()->setContentsMargins(side, 6, side, 6);
 }
 

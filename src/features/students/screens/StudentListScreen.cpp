@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "component/TableSizing.h"
 #include "component/DataImportComponent.h"
 #include "component/DataListComponent.h"
@@ -163,9 +164,9 @@ void StudentListScreen::buildUi()
     root->setContentsMargins(24, 10, 24, 8);
     root->setSpacing(8);
 
-    auto *header = new QHBoxLayout;
-    header->addLayout(StudentScreenStyle::pageHeading(u"Student Management"_s,
-                                                      u"View, filter, and manage your student database"_s), 1);
+    // The buttons move under the heading rather than cut their captions.
+    BarFlowLayout *header = StudentScreenStyle::headingBar(
+        StudentScreenStyle::pageHeading(u"Student Management"_s, u"View, filter, and manage your student database"_s));
     m_importSlot = new QWidget;
     m_importSlot->setObjectName(u"importSlot"_s);
     new QHBoxLayout(m_importSlot);
@@ -193,7 +194,7 @@ void StudentListScreen::buildUi()
     m_photoToggle->setCursor(Qt::PointingHandCursor);
     connect(m_photoToggle, &QToolButton::clicked, m_controller, &StudentListController::togglePhotoVisibility);
     // With the page's actions, so the search bar keeps to one row.
-    header->addWidget(m_photoToggle, 0, Qt::AlignVCenter);
+    header->addWidget(m_photoToggle);
     header->addWidget(m_importSlot);
     m_registerButton = new QPushButton(u"+  Register Student"_s);
     m_registerButton->setObjectName(u"registerButton"_s);
@@ -205,7 +206,7 @@ void StudentListScreen::buildUi()
             m_onRegister();
     });
     header->addWidget(m_registerButton);
-    root->addLayout(header);
+    root->addWidget(header->parentWidget());
 
     m_list = new DataListComponent;
     m_list->setCompact(true);

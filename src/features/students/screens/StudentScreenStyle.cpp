@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/BarFlowLayout.h"
 #include "core/theme/AppTheme.h"
 
 using namespace Qt::StringLiterals;
@@ -78,6 +79,24 @@ QVBoxLayout *pageHeading(const QString &title, const QString &subtitle)
     titles->addWidget(titleLabel);
     titles->addWidget(subtitleLabel);
     return titles;
+}
+
+BarFlowLayout *headingBar(QWidget *heading)
+{
+    auto *bar = new QWidget;
+    auto *flow = new BarFlowLayout(bar);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->setSpacing(8);
+    flow->addWidget(heading, 1);
+    return flow;
+}
+
+BarFlowLayout *headingBar(QLayout *heading)
+{
+    auto *box = new QWidget;
+    heading->setContentsMargins(0, 0, 0, 0);
+    box->setLayout(heading);
+    return headingBar(box);
 }
 
 QHBoxLayout *pageHeadingLine(const QString &title, const QString &subtitle)

@@ -7,7 +7,9 @@
 
 #include "core/theme/IconFont.h"
 
+class BarFlowLayout;
 class QFrame;
+class QLayout;
 class QHBoxLayout;
 class QPushButton;
 class QToolButton;
@@ -28,6 +30,11 @@ void stylePage(QWidget *page, const QString &objectName, const QString &extraRul
 QVBoxLayout *pageHeading(const QString &title, const QString &subtitle);
 // The same on one line, the subtitle beside the title and wrapping before it
 // would push the page wider; the caller adds the row's actions after it.
+// A bar with `heading` (a widget or a layout) first: the buttons added to it
+// move under the heading rather than cut their captions or widen the page.
+// The bar is the layout's parent widget.
+BarFlowLayout *headingBar(QWidget *heading);
+BarFlowLayout *headingBar(QLayout *heading);
 QHBoxLayout *pageHeadingLine(const QString &title, const QString &subtitle);
 // A round placeholder with the person's initial (or a person glyph).
 QPixmap personAvatar(int size, const QString &name = {});

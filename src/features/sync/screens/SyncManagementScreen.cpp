@@ -234,6 +234,11 @@ QWidget *SyncManagementScreen::buildRightPanel()
     auto *logs = new QPushButton(QStringLiteral(">_"), panel);
     logs->setObjectName(QStringLiteral("openLogsButton"));
     logs->setToolTip(QStringLiteral("Open the sync log"));
+    // Its own sheet: the theme's button sizes would widen it into a bar.
+    logs->setStyleSheet(QStringLiteral("QPushButton { min-width: 36px; max-width: 36px; min-height: 36px; max-height: 36px;"
+                                       " padding: 0; border: 1px solid #CBD5E1; border-radius: 8px; background: white;"
+                                       " color: #2D6A4F; font-family: monospace; font-weight: bold; }"
+                                       " QPushButton:hover { background: #E8F3EE; }"));
     logs->setFixedSize(36, 36);
     logs->setCursor(Qt::PointingHandCursor);
     connect(logs, &QPushButton::clicked, this, &SyncManagementScreen::openLogs);

@@ -80,6 +80,9 @@ StopManagementScreen::StopManagementScreen(DatabaseHelper &db, QWidget *parent) 
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
     table->setColumnWidth(4, 100);
+    // The vehicle's chip (a cell widget), the fee and the time whole; the stop's name takes the rest.
+    for (int column : {1, 2, 3})
+        table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     table->verticalHeader()->setDefaultSectionSize(44);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setFooterFormats(u"Showing %1 to %2 of %3 entries"_s, u"%1"_s);

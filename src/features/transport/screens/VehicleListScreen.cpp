@@ -113,8 +113,10 @@ VehicleListScreen::VehicleListScreen(DatabaseHelper &db, UserLoader loadUser, QW
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Fixed);
     table->setColumnWidth(5, 140);
-    // The status chip is a cell widget: the column is as wide as the widest chip shown.
-    table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::ResizeToContents);
+    // The driver's name and phone and the status chip are cell widgets: their
+    // columns are as wide as the widest shown, whole; the names share the rest.
+    for (int column : {2, 3, 4})
+        table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     table->verticalHeader()->setDefaultSectionSize(48);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setFooterFormats(u"Showing %1 to %2 of %3 entries"_s, u"%1"_s);

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "component/TableSizing.h"
 #include "component/MessageBar.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/database/RecordConventions.h"
@@ -594,8 +595,28 @@ void VoucherListWidget::layoutColumns()
     const int room = qMax(0, m_view->viewport()->width() - kActionWidth);
     QHeaderView *header = m_view->horizontalHeader();
     header->resizeSection(0, room / total);
-    for (int i = 0; i < m_columns.size(); ++i)
-        header->resizeSection(i + 1, room * m_columns.at(i).weight / total);
+    // A date or an amount is never cut (a cut digit reads as another): its
+    // column is at least as wide as its cells, and the text columns give up
+    // the difference by their weights.
+    QList<int> widths;
+    int owed = 0;
+    int textWeights = 0;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const int weighted = room * m_columns.at(i).weight / total;
+        const bool figure = m_model->rowCount() > 0 && TableSizing::isFigure(m_model->index(0, i + 1).data().toString());
+        int cells = 0;
+        for (int row = 0; figure && row < std::min(m_model->rowCount(), 30); ++row)
+            cells = std::max(cells, m_view->sizeHintForIndex(m_model->index(row, i + 1)).width());
+        const int width = std::max(weighted, cells);
+        owed += width - weighted;
+        textWeights += figure ? 0 : m_columns.at(i).weight;
+        widths << (figure ? -width : weighted);
+    }
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const int width = widths.at(i) < 0 ? -widths.at(i)
+            : std::max(widths.at(i) - (textWeights > 0 ? owed * m_columns.at(i).weight / textWeights : 0), 40);
+        header->resizeSection(i + 1, width);
+    }
     header->resizeSection(int(m_columns.size()) + 1, kActionWidth);
     placeSelectAll();
 }
