@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -127,21 +126,6 @@ bool KeyboardReach::eventFilter(QObject *watched, QEvent *event)
             m_pending << view;
         }
         break;
-    case QEvent::FocusIn: {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
-            break;
-        // A row scrolled out of sight shows the control Tab reached in it.
-        for (auto *w = qobject_cast<QWidget *>(watched); w && !w->isWindow(); w = w->parentWidget()) {
-            if (QAbstractItemView *view = viewOfViewport(w->parentWidget())) {
-                const QModelIndex index = view->indexAt(w->geometry().center());
-                if (index.isValid())
-                    view->scrollTo(index);
-                break;
-            }
-        }
-        break;
-    }
     default:
         break;
     }

@@ -13,10 +13,8 @@ class QApplication;
 // table. A text box of several lines passes Tab on too (a remark has no
 // use for a tab character). The controls a view holds in its cells (a row's
 // buttons, a paying field, a tick box) come straight after the view, row by
-// row, before the control after it, however late the rows were filled in;
-// and a control reached so in a row scrolled out of sight is brought into
-// view. One filter on the application covers every view and box. UI thread
-// only.
+// row, before the control after it, however late the rows were filled in.
+// One filter on the application covers every view and box. UI thread only.
 class KeyboardReach : public QObject {
     Q_OBJECT
 public:
