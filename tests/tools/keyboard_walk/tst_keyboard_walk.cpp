@@ -153,6 +153,10 @@ QStringList walk(QWidget *root, QWidget *start, bool forward, QSet<const QWidget
     for (int press = 0; press < 800; ++press) {
         QWidget *before = window->focusWidget();
         QTest::keyClick(before, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        // The turns the program's loop takes between two presses: rows a
+        // scroll brings are placed in one and take their place in the next.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         QWidget *now = window->focusWidget();
         if (now == before || !now)
             return {way + u" stays in "_s + describe(before)};
@@ -220,6 +224,10 @@ QStringList cellsFollowTheirTable(const QList<const QWidget *> &order, bool forw
 
 QStringList walkBothWays(QWidget *root)
 {
+    // A table filled again replaces its rows' controls by deleteLater, which
+    // a loop of the test's own level never runs: as the program's loop would.
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QList<QWidget *> controls = controlsIn(root);
     QWidget *start = nullptr;
     for (QWidget *w : controls) {
