@@ -34,12 +34,14 @@ void appendStops(QWidget *cell, QList<QWidget *> *stops)
 }
 
 // The cells' widgets in the order a reader meets them: row by row, each row
-// left to right as the headers show them.
+// left to right as the headers show them. The look ends at the last of them,
+// so one editor open in a long list costs the rows above it.
 QList<QWidget *> cellsInOrder(QAbstractItemView *view)
 {
     QList<QWidget *> cells;
     const QAbstractItemModel *model = view->model();
-    if (!model)
+    const qsizetype placed = view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size();
+    if (!model || placed == 0)
         return cells;
     const QModelIndex root = view->rootIndex();
     const int rows = model->rowCount(root);
@@ -52,6 +54,8 @@ QList<QWidget *> cellsInOrder(QAbstractItemView *view)
             if (QWidget *cell = view->indexWidget(model->index(row, column, root)))
                 cells << cell;
         }
+        if (cells.size() == placed)
+            break;
     }
     return cells;
 }
