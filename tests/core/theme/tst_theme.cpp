@@ -15,8 +15,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QWheelEvent>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -103,6 +106,81 @@ private slots:
     // with the style's padding. A date one pixel short of it shows its whole
     // text on hover (the text and a focus margin alone would say it fits); a
     // cell as wide as its hint shows nothing; a model's own tooltip stays.
+    // The controls in a table's rows, filled in after the page is shown and
+    // filled again, come straight after the table (or where a table that
+    // takes no focus stands) and before the control after it, both ways.
+    void rowControlsFollowTheirTable_data()
+    {
+        QTest::addColumn<bool>("tableTakesFocus");
+        QTest::newRow("table in the Tab order") << true;
+        QTest::newRow("table out of it") << false;
+    }
+
+    void rowControlsFollowTheirTable()
+    {
+        QFETCH(bool, tableTakesFocus);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit;
+        auto *table = new QTableWidget(0, 3);
+        if (!tableTakesFocus)
+            table->setFocusPolicy(Qt::NoFocus);
+        auto *after = new QPushButton(QStringLiteral("After"));
+        layout->addWidget(before);
+        layout->addWidget(table);
+        layout->addWidget(after);
+        window.resize(400, 400);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        // Each row: two buttons in a cell, a text cell, a tick box; filled in
+        // reverse so the order made is not the order on screen.
+        const auto fill = [table](int rows) {
+            QList<QWidget *> expected;
+            table->setRowCount(0);
+            table->setRowCount(rows);
+            QMap<int, QList<QWidget *>> byRow;
+            for (int r = rows - 1; r >= 0; --r) {
+                auto *cell = new QWidget;
+                auto *line = new QHBoxLayout(cell);
+                auto *view = new QToolButton;
+                auto *edit = new QToolButton;
+                line->addWidget(view);
+                line->addWidget(edit);
+                table->setItem(r, 1, new QTableWidgetItem(QStringLiteral("text")));
+                auto *box = new QCheckBox;
+                table->setCellWidget(r, 2, box);
+                table->setCellWidget(r, 0, cell);
+                byRow[r] = {view, edit, box};
+            }
+            for (const QList<QWidget *> &row : std::as_const(byRow))
+                expected << row;
+            return expected;
+        };
+        for (const int rows : {3, 2}) {
+            const QList<QWidget *> cells = fill(rows);
+            QList<QWidget *> expected{before};
+            if (tableTakesFocus)
+                expected << table;
+            expected << cells << after;
+            QCoreApplication::processEvents();
+            before->setFocus(Qt::TabFocusReason);
+            QList<QWidget *> forward{QApplication::focusWidget()};
+            for (qsizetype i = 1; i < expected.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                forward << QApplication::focusWidget();
+            }
+            QCOMPARE(forward, expected);
+            QList<QWidget *> backward{QApplication::focusWidget()};
+            for (qsizetype i = 1; i < expected.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+                backward.prepend(QApplication::focusWidget());
+            }
+            QCOMPARE(backward, expected);
+        }
+    }
+
     void cutCellShowsItsWholeTextOnHover_data()
     {
         QTest::addColumn<QString>("text");

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -132,8 +133,9 @@ QString describe(const QWidget *w)
 
 // Presses Tab (or Shift+Tab) from `start` until the focus comes back to it:
 // the faults are a control that holds the focus and a control never reached.
+// `order` gets each control the focus went to, once round.
 QStringList walk(QWidget *root, QWidget *start, bool forward, QSet<const QWidget *> *reached,
-                 QSet<const QWidget *> *focused)
+                 QSet<const QWidget *> *focused, QList<const QWidget *> *order)
 {
     QWidget *window = root->window();
     start->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -141,6 +143,7 @@ QStringList walk(QWidget *root, QWidget *start, bool forward, QSet<const QWidget
     if (!first)
         return {u"nothing takes the focus"_s};
     const auto mark = [&](QWidget *w) {
+        order->append(w);
         focused->insert(w);
         for (; w; w = w->parentWidget())
             reached->insert(w);
@@ -150,18 +153,81 @@ QStringList walk(QWidget *root, QWidget *start, bool forward, QSet<const QWidget
     for (int press = 0; press < 800; ++press) {
         QWidget *before = window->focusWidget();
         QTest::keyClick(before, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        // The turns the program's loop takes between two presses: rows a
+        // scroll brings are placed in one and take their place in the next.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         QWidget *now = window->focusWidget();
         if (now == before || !now)
             return {way + u" stays in "_s + describe(before)};
-        mark(now);
         if (now == first)
             return {};
+        mark(now);
     }
     return {way + u" does not come round in 800 presses"_s};
 }
 
+// The table whose cells hold `w` (a row's button, field or tick box).
+const QAbstractItemView *tableOfCell(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        const auto *view = qobject_cast<const QAbstractItemView *>(p->parentWidget());
+        if (view && view->viewport() == p)
+            return view;
+    }
+    return nullptr;
+}
+
+// Where a table stands in a walk: the table, or for one that takes no focus
+// itself the control reached before it.
+const QWidget *tableStop(const QAbstractItemView *table, const QList<const QWidget *> &order)
+{
+    if (order.contains(table))
+        return table;
+    for (const QWidget *w = table->previousInFocusChain(); w != table; w = w->previousInFocusChain()) {
+        if (order.contains(w) && !table->isAncestorOf(w))
+            return w;
+    }
+    return nullptr;
+}
+
+// Tab from a table goes into its rows' controls, the last of them on to the
+// control after the table; Shift+Tab the same way back. So going round, a
+// row's control is reached from where its table stands (or from the table's
+// other controls), and going back that place is reached from the first row.
+QStringList cellsFollowTheirTable(const QList<const QWidget *> &order, bool forward)
+{
+    QHash<const QAbstractItemView *, const QWidget *> stops;
+    for (const QWidget *w : order) {
+        if (const QAbstractItemView *table = tableOfCell(w); table && !stops.contains(table))
+            stops.insert(table, tableStop(table, order));
+    }
+    QStringList faults;
+    const qsizetype n = order.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QWidget *w = order.at(i);
+        const QWidget *from = order.at((i + n - 1) % n);
+        for (auto it = stops.cbegin(); it != stops.cend(); ++it) {
+            const QAbstractItemView *table = it.key();
+            const bool check = forward ? tableOfCell(w) == table : w == it.value();
+            if (!check || from == it.value() || table->isAncestorOf(from))
+                continue;
+            const QString fault = forward ? u"Tab reaches "_s + describe(w) + u" in "_s + describe(table) + u" from "_s + describe(from)
+                                          : u"Shift+Tab reaches "_s + describe(w) + u" past the rows of "_s + describe(table)
+                                                + u" from "_s + describe(from);
+            if (!faults.contains(fault))
+                faults << fault;
+        }
+    }
+    return faults;
+}
+
 QStringList walkBothWays(QWidget *root)
 {
+    // A table filled again replaces its rows' controls by deleteLater, which
+    // a loop of the test's own level never runs: as the program's loop would.
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QList<QWidget *> controls = controlsIn(root);
     QWidget *start = nullptr;
     for (QWidget *w : controls) {
@@ -174,8 +240,15 @@ QStringList walkBothWays(QWidget *root)
         return controls.isEmpty() ? QStringList{} : QStringList{u"no control takes the focus by Tab"_s};
     QSet<const QWidget *> reached;
     QSet<const QWidget *> focused;
-    QStringList faults = walk(root, start, true, &reached, &focused);
-    faults << walk(root, start, false, &reached, &focused);
+    QList<const QWidget *> ahead;
+    QList<const QWidget *> back;
+    QStringList faults = walk(root, start, true, &reached, &focused, &ahead);
+    if (faults.isEmpty())
+        faults << cellsFollowTheirTable(ahead, true);
+    QStringList backFaults = walk(root, start, false, &reached, &focused, &back);
+    if (backFaults.isEmpty())
+        backFaults << cellsFollowTheirTable(back, false);
+    faults << backFaults;
     for (QWidget *w : controls) {
         const QWidget *proxy = w;
         while (proxy->focusProxy())
