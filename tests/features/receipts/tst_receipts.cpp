@@ -1262,16 +1262,22 @@ void ReceiptsTest::walletUsedFromTheFiguresIsTheRows()
         // The receipt centre's card: the whole history and a month (both
         // from the figures where they hold it) and a day (its rows).
         for (const FeeReportFilter &filter : cards) {
-            const auto [kept, fresh] = f.db.run([&](SqlConnection &c) {
+            const auto [kept, card, fresh] = f.db.run([&](SqlConnection &c) {
                 const QString school = RecordConventions::kSchoolKey;
                 const Decimal kept = SettlingMoves::walletUsed(c, school, filter);
+                const double card = FeeRepository(c, school)
+                                        .getFeeSummary(filter.from, filter.grade, filter.search, filter.section, filter.to)
+                                        .value(u"wallet_used"_s)
+                                        .toDouble();
                 SqlTransaction aside(c);
                 c.exec(u"DROP TRIGGER office_payment_figures_insert"_s);
-                return std::pair{kept, SettlingMoves::walletUsed(c, school, filter)};
+                return std::tuple{kept, card, SettlingMoves::walletUsed(c, school, filter)};
             });
-            QVERIFY2(kept == fresh, qPrintable(QString::fromLatin1(when) + u", card from "_s
-                                               + filter.from.value_or(QDate()).toString(Qt::ISODate) + u": "_s
-                                               + kept.toPlainText() + u" against the rows' "_s + fresh.toPlainText()));
+            const QString where = QString::fromLatin1(when) + u", card from "_s
+                                  + filter.from.value_or(QDate()).toString(Qt::ISODate) + u": "_s;
+            QVERIFY2(kept == fresh, qPrintable(where + kept.toPlainText() + u" against the rows' "_s + fresh.toPlainText()));
+            QVERIFY2(card == fresh.toDouble(), qPrintable(where + QString::number(card) + u" shown against the rows' "_s
+                                                          + fresh.toPlainText()));
         }
     };
     const QList<bool> all{true, true, true, true};
