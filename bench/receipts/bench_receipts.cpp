@@ -1,7 +1,9 @@
 // The receipt centre's heavy reads over a large school: the fee book
 // directory of 5,000 students (60,000 bills, 40,000 payments, 500 moves of
 // the settling) and the wallet summary over 20,000 movements, each beside
-// the same SQL on the SQLite C API in the same run; one day's payments in the
+// the same SQL on the SQLite C API in the same run; the receipt centre's
+// busiest days (3,000 and 10,000 receipts) beside plain C reading the day's
+// rows; one day's payments in the
 // receipt centre and the home page's figures at 40,000, 80,000 and 400,000
 // payments beside plain C by the fastest of three plans: the days shown
 // through the stamps' index, every payment in one pass (both working out
@@ -367,13 +369,14 @@ const char *kRawTakingsSql = "SELECT payment_date, paid_amount FROM fee_transact
 const char *kRawTakingsScanSql = "SELECT payment_date, paid_amount FROM fee_transactions NOT INDEXED "
                                  "WHERE school_id = ?1 AND is_deleted = 0";
 
-// The receipt centre on one of Nepal's days: its rows, newest first, read
-// into text as a list read must, and the cards' figures from the same rows.
+// The receipt centre on one of Nepal's days: its rows, newest first, the
+// first `shown` of them (every one for -1) read into text as a list read
+// must, and the cards' figures from the same rows.
 struct RawDay {
     int count = 0;
     long long paid = 0, advance = 0, total = 0, owedAgain = 0;
 };
-RawDay rawDay(sqlite3 *db, const QByteArray &school, QDate day)
+RawDay rawDay(sqlite3 *db, const QByteArray &school, QDate day, int shown = -1)
 {
     RawNepalDays days;
     const long long wanted = civilDays(day.year(), day.month(), day.day());
@@ -397,7 +400,7 @@ RawDay rawDay(sqlite3 *db, const QByteArray &school, QDate day)
     while (sqlite3_step(s) == SQLITE_ROW) {
         if (days.of(sqlite3_column_text(s, stampAt), sqlite3_column_bytes(s, stampAt)) != wanted)
             continue;
-        for (int col = 0; col < columns; ++col) {
+        for (int col = 0; col < (shown < 0 || out.count < shown ? columns : 0); ++col) {
             if (sqlite3_column_type(s, col) == SQLITE_TEXT)
                 (void)QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)));
             else
@@ -570,21 +573,11 @@ const char *kLatestAdmissionsSql = "SELECT first_name, last_name, grade, admissi
                                    "AND is_deleted = 0 AND COALESCE(admission_date, '') <> '' "
                                    "ORDER BY admission_date DESC LIMIT 3";
 
-// One day in the receipt centre (its list and its totals) and the home page
-// on that day, at one school size.
-void dayReads(const QTemporaryDir &dir, int students)
+// One day in the receipt centre, its list and its totals, both sides
+// alternated; the run stops if their figures differ.
+void receiptDay(DatabaseHelper &helper, sqlite3 *raw, QDate day, int payments)
 {
-    const QString path = freshBenchDatabase(dir, [students](SqlConnection &c) { seed(c, students); });
     const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
-    DatabaseHelper helper(path);
-    helper.setFirstOpenJobsEnabled(false);
-    helper.open().waitForFinished();
-    sqlite3 *raw = openRawDatabase(path);
-    // Both sides read a day's rows scattered over the table through one cache.
-    useProgramPageCache(raw);
-    const int payments = students * kPaymentsEach;
-
-    const QDate day(2024, 6, 12);
     int found = 0;
     QVariantMap programCards;
     RawDay rawCards;
@@ -607,8 +600,51 @@ void dayReads(const QTemporaryDir &dir, int students)
         std::fprintf(stderr, "receipt centre, one day: the program and plain C differ\n");
         std::exit(1);
     }
-    printRatio(qPrintable(QStringLiteral("receipt centre, one day (%1 of %2 payments), goal <= 2x").arg(found).arg(payments)),
+    printRatio(qPrintable(QStringLiteral("receipt centre, one day's every row as one list and its cards (%1 of %2 payments)")
+                              .arg(found)
+                              .arg(payments)),
                receipts);
+    // The day as the page reads it: the cards, the list's count and its first
+    // page of rows; plain C counts and sums the day in one pass and reads the
+    // page's rows into text on the way.
+    constexpr int kShown = 15;
+    int shownRows = 0;
+    const SideBySide page = alternate(kDayRuns, [&] {
+        std::tie(programCards, shownRows) = helper.run([day](SqlConnection &c) {
+                                                  const FeeReportFilter filter{day, {}, {}, {}, day};
+                                                  const QString school = RecordConventions::kSchoolKey;
+                                                  QVariantMap cards = FeeRepository(c, school).getFeeSummary(day, {}, {}, {}, day);
+                                                  cards.insert(QStringLiteral("rows"), FeeHistoryReads::count(c, school, filter));
+                                                  return std::pair{cards, int(FeeHistoryReads::window(c, school, filter, kShown, 0).size())};
+                                              }).result();
+    }, [&] { rawCards = rawDay(raw, school, day, kShown); });
+    if (programCards.value(QStringLiteral("rows")).toInt() != rawCards.count || shownRows != std::min(kShown, rawCards.count)
+        || std::llround(programCards.value(QStringLiteral("wallet_used")).toDouble() * 100)
+               != rawCards.advance + rawCards.owedAgain) {
+        std::fprintf(stderr, "receipt centre's page, one day: the program and plain C differ\n");
+        std::exit(1);
+    }
+    printRatio(qPrintable(QStringLiteral("receipt centre, one day as the page reads it (%1 of %2 payments), goal <= 2x")
+                              .arg(found)
+                              .arg(payments)),
+               page);
+}
+
+// One day in the receipt centre and the home page on that day, at one
+// school size.
+void dayReads(const QTemporaryDir &dir, int students)
+{
+    const QString path = freshBenchDatabase(dir, [students](SqlConnection &c) { seed(c, students); });
+    const QByteArray school = RecordConventions::kSchoolKey.toUtf8();
+    DatabaseHelper helper(path);
+    helper.setFirstOpenJobsEnabled(false);
+    helper.open().waitForFinished();
+    sqlite3 *raw = openRawDatabase(path);
+    // Both sides read a day's rows scattered over the table through one cache.
+    useProgramPageCache(raw);
+    const int payments = students * kPaymentsEach;
+    const QDate day(2024, 6, 12);
+    receiptDay(helper, raw, day, payments);
 
     // The home page on that day: today's takings and five BS months of them.
     const QDateTime now(day, QTime(12, 0), Qt::OffsetFromUTC, int(NepaliDateTime::kNepalOffsetSeconds));
@@ -677,6 +713,45 @@ void dayReads(const QTemporaryDir &dir, int students)
                               .arg(payments)
                               .arg(double(todays) / 100, 0, 'f', 2)),
                home);
+    sqlite3_close(raw);
+}
+
+// The receipt centre on a day of `receipts` payments (an admission week's),
+// over the school of five thousand: the day's receipts are stamped through
+// its office hours by students all over the school, and no other payment
+// shares the day's text or its neighbours'.
+void busyDay(const QTemporaryDir &dir, int receipts)
+{
+    const QDate day(2024, 6, 30);
+    const QString path = freshBenchDatabase(dir, [receipts, day](SqlConnection &c) {
+        seed(c, kStudents);
+        SqlTransaction tx(c);
+        SqlStatement pay = c.prepare(QStringLiteral(
+            "INSERT INTO fee_transactions (id, school_id, student_id, student_grade, student_section, total_amount, "
+            "discount_amount, advance_amount, paid_amount, cash_amount, payment_date, payment_method, updated_at) "
+            "VALUES (?, ?, ?, ?, 'A', 2250, 50, 200, 2000, 2000, ?, 'Cash', ?)"));
+        for (int r = 0; r < receipts; ++r) {
+            const int student = int((qint64(r) * 7919) % kStudents);
+            const int minute = 7 * 60 + int(qint64(r) * 12 * 60 / receipts);
+            const QString stamp = day.toString(QStringLiteral("yyyy-MM-dd"))
+                                  + QStringLiteral("T%1:%2:%3.000+05:45")
+                                        .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                                        .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                                        .arg(r % 60, 2, 10, QLatin1Char('0'));
+            pay.bindAll({QStringLiteral("00000000-0000-4000-9000-%1").arg(r, 12, 10, QLatin1Char('0')),
+                         RecordConventions::kSchoolKey, QStringLiteral("st%1").arg(student, 5, 10, QLatin1Char('0')),
+                         QString::number(1 + student % 10), stamp, stamp});
+            pay.exec();
+            pay.reset();
+        }
+        tx.commit();
+    });
+    DatabaseHelper helper(path);
+    helper.setFirstOpenJobsEnabled(false);
+    helper.open().waitForFinished();
+    sqlite3 *raw = openRawDatabase(path);
+    useProgramPageCache(raw);
+    receiptDay(helper, raw, day, kStudents * kPaymentsEach + receipts);
     sqlite3_close(raw);
 }
 
@@ -1453,6 +1528,14 @@ int main(int argc, char *argv[])
     if (app.arguments().contains(QStringLiteral("days"))) {
         for (const int students : {kStudents, 2 * kStudents, kLargeSchool})
             dayReads(dir, students);
+        for (const int receipts : {3'000, 10'000})
+            busyDay(dir, receipts);
+        return 0;
+    }
+    // "busy": the receipt centre's busiest days alone.
+    if (app.arguments().contains(QStringLiteral("busy"))) {
+        for (const int receipts : {3'000, 10'000})
+            busyDay(dir, receipts);
         return 0;
     }
     // "pdfs": the PDFs of every row alone; "pdfs-long": at ten years alone.
@@ -1518,6 +1601,8 @@ int main(int argc, char *argv[])
 
     for (const int students : {kStudents, 2 * kStudents, kLargeSchool})
         dayReads(dir, students);
+    for (const int receipts : {3'000, 10'000})
+        busyDay(dir, receipts);
 
     printAbout("the receipt centre's pages: the program's reads of the page shown (and the cards) on the database "
                "worker, beside plain C on the SQLite API reading the same page and sums");

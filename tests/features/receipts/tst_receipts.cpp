@@ -1224,6 +1224,9 @@ void ReceiptsTest::walletUsedFromTheFiguresIsTheRows()
 
     const QList<FeeReportFilter> filters{{}, {{}, u"5"_s, {}, {}, {}}, {{}, u"6"_s, {}, u"B"_s, {}},
                                          {{}, u"All"_s, {}, u"A"_s, {}}};
+    const QList<FeeReportFilter> cards{{}, {{}, u"6"_s, {}, u"B"_s, {}},
+                                       {QDate(2024, 7, 1), {}, {}, {}, QDate(2024, 7, 31)},
+                                       {QDate(2024, 7, 3), {}, {}, {}, QDate(2024, 7, 3)}};
     const auto text = [](const QHash<QString, Decimal> &used) {
         QStringList out;
         for (auto it = used.cbegin(); it != used.cend(); ++it)
@@ -1256,6 +1259,26 @@ void ReceiptsTest::walletUsedFromTheFiguresIsTheRows()
                      return SettlingMoves::walletUsedByStudent(c, RecordConventions::kSchoolKey, {});
                  })),
                  whole);
+        // The receipt centre's card: the whole history and a month (both
+        // from the figures where they hold it) and a day (its rows).
+        for (const FeeReportFilter &filter : cards) {
+            const auto [kept, card, fresh] = f.db.run([&](SqlConnection &c) {
+                const QString school = RecordConventions::kSchoolKey;
+                const Decimal kept = SettlingMoves::walletUsed(c, school, filter);
+                const double card = FeeRepository(c, school)
+                                        .getFeeSummary(filter.from, filter.grade, filter.search, filter.section, filter.to)
+                                        .value(u"wallet_used"_s)
+                                        .toDouble();
+                SqlTransaction aside(c);
+                c.exec(u"DROP TRIGGER office_payment_figures_insert"_s);
+                return std::tuple{kept, card, SettlingMoves::walletUsed(c, school, filter)};
+            });
+            const QString where = QString::fromLatin1(when) + u", card from "_s
+                                  + filter.from.value_or(QDate()).toString(Qt::ISODate) + u": "_s;
+            QVERIFY2(kept == fresh, qPrintable(where + kept.toPlainText() + u" against the rows' "_s + fresh.toPlainText()));
+            QVERIFY2(card == fresh.toDouble(), qPrintable(where + QString::number(card) + u" shown against the rows' "_s
+                                                          + fresh.toPlainText()));
+        }
     };
     const QList<bool> all{true, true, true, true};
     compare("written", all, u"s1 475.25, s2 55.5"_s);

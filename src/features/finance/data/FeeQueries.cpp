@@ -155,29 +155,38 @@ QVariantMap FeeRepository::getFeeSummary(const std::optional<QDate> &from, const
                                          const std::optional<QDate> &to)
 {
     const FeeReportFilter filter = filterOf(from, grade, search, section, to);
-    // What the wallets paid, as the statement counts it: the settling's
-    // "owed again" moves take back what a wallet never held.
-    const double walletUsed = SettlingMoves::walletUsed(m_db, m_schoolId, filter).toDouble();
+    // What the wallets paid is counted as the statement counts it: the
+    // settling's "owed again" moves take back what a wallet never held.
     // The whole history from the running figures, unless an amount there is
     // one they do not hold exactly.
     if (filter.coversEveryDay()) {
         if (const auto figures = PaymentFigures::receipts(m_db, m_schoolId, filter.chosenGrade(), filter.chosenSection()))
             return {{u"count"_s, int(figures->payments)},
                     {u"total"_s, figures->paid.toDouble()},
-                    {u"wallet_used"_s, walletUsed},
+                    {u"wallet_used"_s, SettlingMoves::walletUsed(m_db, m_schoolId, filter).toDouble()},
                     {u"subtotal"_s, figures->total.toDouble()}};
     }
+    // Otherwise the selected payments' rows in one pass: the counted ones
+    // (a total above 0, a student on file) and every wallet part, which
+    // SettlingMoves::walletUsed sums over the same payments.
     QVariantList params{m_schoolId};
     // The class is the one recorded on the payment.
     const QString where = filter.paymentConditions(u"t.student_grade"_s, u"t.student_section"_s, params);
-    const QVariantMap row = m_db.queryOne(u"SELECT COUNT(*) AS count, SUM(t.paid_amount) AS total, "
-                                          "SUM(t.total_amount) AS subtotal"_s +
-                                              kPaymentsFrom + where,
-                                          params);
-    return {{u"count"_s, row.value(u"count"_s).toInt()},
-            {u"total"_s, realOf(row.value(u"total"_s))},
-            {u"wallet_used"_s, walletUsed},
-            {u"subtotal"_s, realOf(row.value(u"subtotal"_s))}};
+    const QString counted = u" FILTER (WHERE t.total_amount > 0 AND s.id IS NOT NULL)"_s;
+    SqlStatement st = m_db.prepare(u"SELECT COUNT(*)"_s + counted + u", SUM(t.paid_amount)"_s + counted
+                                   + u", SUM(t.total_amount)"_s + counted
+                                   + u", decimal_sum(t.advance_amount) FILTER (WHERE t.advance_amount <> 0) "
+                                     "FROM fee_transactions t LEFT JOIN students s ON s.id = t.student_id "
+                                     "WHERE t.is_deleted = 0 AND t.school_id = ?"_s
+                                   + where);
+    st.bindAll(params);
+    st.step();
+    const Decimal walletUsed = Decimal::fromVariant(st.value(3)).value_or(Decimal())
+                               + SettlingMoves::owedAgain(m_db, m_schoolId, filter);
+    return {{u"count"_s, int(st.int64(0))},
+            {u"total"_s, realOf(st.value(1))},
+            {u"wallet_used"_s, walletUsed.toDouble()},
+            {u"subtotal"_s, realOf(st.value(2))}};
 }
 
 QList<QVariantMap> FeeRepository::getInvoicesForTransaction(const QString &invoiceIds)

@@ -69,8 +69,13 @@ Decimal SettlingMoves::walletUsed(SqlConnection &db, const QString &schoolId, co
         QVariantList params;
         paid = usedOf(db, paymentParts(schoolId, filter, params), params);
     }
+    return *paid + owedAgain(db, schoolId, filter);
+}
+
+Decimal SettlingMoves::owedAgain(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter)
+{
     QVariantList params;
-    return *paid + usedOf(db, giveBacks(schoolId, filter, params), params);
+    return usedOf(db, giveBacks(schoolId, filter, params), params);
 }
 
 QHash<QString, Decimal> SettlingMoves::walletUsedByStudent(SqlConnection &db, const QString &schoolId,

@@ -30,6 +30,9 @@ bool isOwedAgain(const QString &allocationId);
 // and under its bill's class). Every figure of wallet money spent over a
 // period reads it here. Runs on the given connection (the database worker).
 Decimal walletUsed(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter);
+// The second part of walletUsed alone: what the settling owed again under
+// the filter (a read that sums the payments' wallet parts in its own pass).
+Decimal owedAgain(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter);
 // The same, student by student (the wallet tab's lines, whose total is its card).
 QHash<QString, Decimal> walletUsedByStudent(SqlConnection &db, const QString &schoolId, const FeeReportFilter &filter);
 
