@@ -107,6 +107,10 @@ bool IconActionDelegate::eventFilter(QObject *watched, QEvent *event)
         view->setFocusPolicy(Qt::StrongFocus);
     if (event->type() != QEvent::KeyPress || m_actions.isEmpty())
         return false;
+    // A key an open editor or a cell's own control let through (Return ending
+    // a typed value) belongs to that edit, not to the row's actions.
+    if (!view->hasFocus())
+        return false;
     const QModelIndex current = view->currentIndex();
     if (!current.isValid() || !rowRead(current))
         return false;

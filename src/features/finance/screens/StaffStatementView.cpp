@@ -112,11 +112,13 @@ void StaffStatementView::buildUi()
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(12);
 
-    auto *header = new QHBoxLayout;
+    // Four figures beside the title would push a narrow window sideways.
+    auto *header = new QVBoxLayout;
+    header->setSpacing(8);
     auto *titles = StudentScreenStyle::pageHeading(u"Individual Staff Ledger"_s, QString());
     m_subtitle = qobject_cast<QLabel *>(titles->itemAt(1)->widget());
     m_subtitle->setObjectName(u"statementSubtitle"_s);
-    header->addLayout(titles, 1);
+    header->addLayout(titles);
     m_figures = new QWidget;
     auto *figures = new QHBoxLayout(m_figures);
     figures->setContentsMargins(0, 0, 0, 0);
@@ -126,7 +128,8 @@ void StaffStatementView::buildUi()
     m_deducted = figure(figures, u"Total Deducted"_s, u"totalDeducted"_s, u"#C62828"_s);
     m_paid = figure(figures, u"Total Paid"_s, u"totalPaid"_s, u"#EF6C00"_s);
     m_net = figure(figures, u"Net Balance"_s, u"netBalance"_s, AppTheme::primary().name());
-    header->addWidget(m_figures, 0, Qt::AlignBottom);
+    figures->addStretch(1);
+    header->addWidget(m_figures);
     column->addLayout(header);
 
     auto *barCard = new QFrame;
