@@ -1,7 +1,7 @@
 // The receipt centre's wallet tab on a school of 5,000 students with three
-// months and with ten years of wallet movements at the same rate (512 and
-// 20,500; the last three months alike) among the school's payments (26,133
-// and 400,000, each use of a wallet a payment's wallet part): its lines
+// months, one year and ten years of wallet movements at the same rate (512,
+// 2,050 and 20,500; the last three months alike) among the school's payments
+// (26,133, 40,000 and 400,000, each use of a wallet a payment's wallet part): its lines
 // (opening, used, remaining per student), of the whole history and of its
 // last month, beside plain C on the SQLite API making the same lines from
 // the same file, its wallet parts by the faster of two plans (the payments'
@@ -39,6 +39,8 @@ constexpr int kStudents = 5'000;
 constexpr int kLongHistory = 20'500;
 constexpr int kShortHistory = 20'500 / 40;
 constexpr int kShortPayments = 26'133;
+constexpr int kYearHistory = 20'500 / 10;
+constexpr int kYearPayments = 400'000 / 10;
 constexpr int kLongPayments = 400'000;
 constexpr int kRuns = 7;
 
@@ -349,7 +351,6 @@ void walletRows(const QTemporaryDir &dir, int count, int payments, const char *h
     if (qAbs(programCards - rawCards) > 0.005)
         std::fprintf(stderr, "  (program's balance %.2f, C's %.2f)\n", programCards, rawCards);
     printRow(QStringLiteral("  a month's cards"), count, monthCards, "<= 2x");
-    sqlite3_finalize(cards);
 
     // The tab opened as the receipt centre opens it, timed to its lines shown.
     double stall = 0;
@@ -379,6 +380,19 @@ void walletRows(const QTemporaryDir &dir, int count, int payments, const char *h
         [&] { rawLines(s, raws); });
     printRow(QStringLiteral("  the tab opened to its lines shown"), count, opened, "<= 2x");
     printCpuRow(opened);
+    // The tab shows its cards too: beside C making both.
+    const SideBySide openedWhole = alternate(
+        kRuns,
+        [&] {
+            open();
+            tab.reset();
+        },
+        [&] {
+            rawLines(s, raws);
+            cardsInC(nullptr, nullptr);
+        });
+    printRow(QStringLiteral("  the tab opened, beside C's lines and cards"), count, openedWhole, "<= 2x");
+    sqlite3_finalize(cards);
     std::sort(stalls.begin(), stalls.end());
     printSolo(QStringLiteral("  its longest UI-thread stall (worst round)"), count, stalls.back(), "<= 100 ms");
     // The same as a clerk reaches it: the receipt centre opened, WALLET
@@ -419,6 +433,7 @@ int main(int argc, char **argv)
     printHeader("the receipt centre's wallet tab (its lines through AdvanceRepository, the tab opened), beside plain "
                 "C on the SQLite API making the same lines");
     walletRows(dir, kShortHistory, kShortPayments, "three months");
+    walletRows(dir, kYearHistory, kYearPayments, "one year");
     walletRows(dir, kLongHistory, kLongPayments, "ten years");
     return 0;
 }

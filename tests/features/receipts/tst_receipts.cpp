@@ -513,6 +513,10 @@ void ReceiptsTest::walletLinesMatchTheMovements()
     // Written in one millisecond: the later row is the newer.
     f.movement(u"b2"_s, u"s2"_s, u"USAGE"_s, 50, 300, u"2024-07-20T10:00:00.000"_s, {}, u"5"_s, u"pb2"_s);
     f.movement(u"b3"_s, u"s2"_s, u"USAGE"_s, 25, 250, u"2024-07-20T10:00:00.000"_s, {}, u"5"_s, u"pb3"_s);
+    // The newest movements are of a student whose row is gone: no line.
+    f.db.exec(u"PRAGMA foreign_keys = OFF"_s);
+    f.movement(u"orphan"_s, u"nobody"_s, u"DEPOSIT"_s, 1, 0, u"2024-07-25T10:00:00.000"_s, {}, u"6"_s);
+    f.db.exec(u"PRAGMA foreign_keys = ON"_s);
     const auto lines = f.db.run([&](SqlConnection &c) {
         return AdvanceRepository(c, RecordConventions::kSchoolKey).getWalletLines(filter);
     });

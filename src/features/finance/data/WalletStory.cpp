@@ -33,7 +33,7 @@ Decimal exact(const QVariant &v) { return Decimal::fromVariant(v).value_or(Decim
 // The settling gives back what a wallet did not hold with the stamp of the
 // use it answers: it goes right after that use.
 struct Place {
-    std::string day;
+    qint64 day = 0; // Nepal's day as a Julian day; 0, before every day, when the stamp has none
     bool waiting = false; // not back from the cloud yet
     std::string arrival;
     std::string stamp;
@@ -65,12 +65,13 @@ bool isGiveBack(const std::string &id)
     return id.compare(0, unfundedPrefix().size(), unfundedPrefix()) == 0;
 }
 
-// The columns a place is read from, in this order, after those a read names first.
+// The columns a place is read from, in this order, after those a read names
+// first. The day is worked out here from the stamp, not by SQL for each row.
 QString placeColumns(bool arrivals)
 {
-    return NepalDay::sql(u"l.updated_at"_s) + (arrivals ? u", r.arrived_at"_s : u", NULL"_s)
-        + u", l.updated_at, l.rowid, l.id, l.type"_s;
+    return (arrivals ? u"r.arrived_at"_s : u"NULL"_s) + u", l.updated_at, l.rowid, l.id, l.type"_s;
 }
+constexpr int kPlaceColumns = 5;
 
 struct Read {
     Place place;
@@ -81,17 +82,19 @@ struct Read {
 Read readPlace(const SqlStatement &st, int first)
 {
     Read r;
-    r.place.day = bytes(st.utf8(first));
-    r.place.waiting = st.isNull(first + 1);
-    if (!r.place.waiting) {
-        r.place.arrival = bytes(st.utf8(first + 1));
-        r.place.stamp = bytes(st.utf8(first + 2));
-    } else {
-        r.place.rowid = st.int64(first + 3);
-    }
-    r.place.id = bytes(st.utf8(first + 4));
-    r.use = utf8Bytes(st.utf8(first + 5)) == "USAGE" && !isGiveBack(r.place.id);
-    r.stamp = bytes(st.utf8(first + 2));
+    const QUtf8StringView stamp = st.utf8(first + 1);
+    if (const std::optional<QDate> day = NepalDay::dayOf(stamp))
+        r.place.day = day->toJulianDay();
+    r.stamp = bytes(stamp);
+    r.place.waiting = st.isNull(first);
+    if (!r.place.waiting)
+        r.place.arrival = bytes(st.utf8(first));
+    else
+        r.place.rowid = st.int64(first + 2);
+    r.place.id = bytes(st.utf8(first + 3));
+    r.use = utf8Bytes(st.utf8(first + 4)) == "USAGE" && !isGiveBack(r.place.id);
+    if (!r.place.waiting)
+        r.place.stamp = r.stamp;
     return r;
 }
 
@@ -125,11 +128,14 @@ QString arrivalJoin(bool arrivals)
 // The wallet's balance counts a deposit in and anything else out.
 const QString kSigned = u"CASE WHEN l.type = 'DEPOSIT' THEN l.amount ELSE -l.amount END"_s;
 
-// The live movements of the school, of students that exist and of payments held.
-QString movesFrom(bool arrivals, std::optional<qint64> asOf, QVariantList &params, const QString &schoolId)
+// The live movements of the school, of students that exist and of payments
+// held. Without `students` the student's existence is the caller's to check.
+QString movesFrom(bool arrivals, std::optional<qint64> asOf, QVariantList &params, const QString &schoolId,
+                  bool students = true)
 {
     params << schoolId;
-    QString sql = u" FROM student_credit_logs l JOIN students s ON s.id = l.student_id"_s + arrivalJoin(arrivals)
+    QString sql = u" FROM student_credit_logs l"_s + (students ? u" JOIN students s ON s.id = l.student_id"_s : QString())
+        + arrivalJoin(arrivals)
         + u" WHERE l.is_deleted = 0 AND l.school_id = ? AND (l.transaction_id IS NULL "
           "OR EXISTS (SELECT 1 FROM fee_transactions t WHERE t.id = l.transaction_id))"_s;
     if (asOf) {
@@ -158,7 +164,9 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
     const bool arrivals = haveArrivals(c);
     QVariantList params;
     const QString sel = selected(filter, params);
-    QString from = movesFrom(arrivals, asOf, params, schoolId);
+    // The student's row is looked up once a student, not joined to each move,
+    // unless a search reads the names.
+    QString from = movesFrom(arrivals, asOf, params, schoolId, !filter.search.isEmpty());
     // A narrower filter reads the stories of its students only.
     QVariantList narrowing{schoolId};
     const QString conditions = filter.conditions(u"l.id"_s, u"l.student_grade"_s, u"l.student_section"_s,
@@ -218,7 +226,12 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
         }
         if (newest) {
             named.bindAll({studentId});
-            named.step();
+            if (!named.step()) {
+                // No such student: none of the moves count.
+                named.reset();
+                moves.clear();
+                return;
+            }
             const QVariant first = named.value(0), last = named.value(1);
             QVariantMap student{
                 {u"student_id"_s, studentId},
@@ -242,7 +255,7 @@ QList<WalletStory::Line> WalletStory::lines(SqlConnection &c, const QString &sch
             studentId = st.text(0);
         }
         Read r = readPlace(st, kPlace);
-        const bool deposit = utf8Bytes(st.utf8(kPlace + 5)) == "DEPOSIT" && !isGiveBack(r.place.id);
+        const bool deposit = utf8Bytes(st.utf8(kPlace + 4)) == "DEPOSIT" && !isGiveBack(r.place.id);
         moves.push_back({std::move(r.place), r.use, std::move(r.stamp), st.int64(2) != 0, deposit,
                          st.decimal(1).value_or(Decimal()), bytes(st.utf8(3)), bytes(st.utf8(4))});
     }
@@ -337,7 +350,7 @@ WalletStory::Statement WalletStory::statement(SqlConnection &c, const QString &s
                                 + movesFrom(arrivals, asOf, params, schoolId) + u" AND l.student_id = ?"_s);
     params << studentId;
     st.bindAll(params);
-    constexpr int kSelected = 6, kAmount = 7, kRow = 8;
+    constexpr int kSelected = kPlaceColumns, kAmount = kPlaceColumns + 1, kRow = kPlaceColumns + 2;
     struct Move {
         Place place;
         bool use = false;
