@@ -159,6 +159,17 @@ int heldRows(SyncOffice &office)
     return office.scalar(u"SELECT COUNT(*) FROM sync_held_rows"_s).toInt();
 }
 
+// A student of class 5-A (surname Rai, first name the id capitalised) and a
+// monthly Tuition of 4,000 for every class (category "c-<id>"), written now.
+void monthlyTuitionStudent(SyncOffice &office, const QString &id)
+{
+    office.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, status, updated_at) "
+                "VALUES (?, ?, ?, 'Rai', '5', 'A', 'active', ?)"_s,
+                {id, kSchoolKey, id.left(1).toUpper() + id.mid(1), NepalDay::nowStamp()});
+    office.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, frequency, applied_to_grade, updated_at) "
+                "VALUES (?, ?, 'Tuition', 4000, 'Monthly', 'All', ?)"_s, {u"c-"_s + id, kSchoolKey, NepalDay::nowStamp()});
+}
+
 // The dues lines of the statement of income and expenditure from `first`
 // to the day before `next`, as one office reads it.
 QString duesOf(SyncOffice &office, QDate first, QDate next)
@@ -1128,10 +1139,7 @@ private slots:
         clock.set(day(8, 5), QTime(11, 0));
         SyncOffice a(cloud.client());
         SyncOffice b(cloud.client());
-        a.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, status, updated_at) "
-               "VALUES ('ledger', ?, 'Ledger', 'Rai', '5', 'A', 'active', ?)"_s, {kSchoolKey, NepalDay::nowStamp()});
-        a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, frequency, applied_to_grade, updated_at) "
-               "VALUES ('c-ledger', ?, 'Tuition', 4000, 'Monthly', 'All', ?)"_s, {kSchoolKey, NepalDay::nowStamp()});
+        monthlyTuitionStudent(a, u"ledger"_s);
         const auto billRun = [&](int month) {
             a.db->run([=](SqlConnection &c) { FeeRepository(c, kSchoolKey).generateInvoicesForGrade(key(month), std::nullopt, {}); })
                 .waitForFinished();
@@ -1205,10 +1213,7 @@ private slots:
         clock.set(day(8, 5), QTime(11, 0));
         SyncOffice a(cloud.client());
         SyncOffice b(cloud.client());
-        a.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, status, updated_at) "
-               "VALUES ('keeper', ?, 'Keeper', 'Rai', '5', 'A', 'active', ?)"_s, {kSchoolKey, NepalDay::nowStamp()});
-        a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, frequency, applied_to_grade, updated_at) "
-               "VALUES ('c-keeper', ?, 'Tuition', 4000, 'Monthly', 'All', ?)"_s, {kSchoolKey, NepalDay::nowStamp()});
+        monthlyTuitionStudent(a, u"keeper"_s);
         a.db->run([](SqlConnection &c) {
              FeeRepository(c, kSchoolKey).generateInvoicesForGrade(BillingMonth::keyOf(NepaliDateTime(2081, 8, 1)), std::nullopt, {});
          }).waitForFinished();
