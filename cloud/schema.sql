@@ -3149,6 +3149,19 @@ create trigger check_row before insert or update on public."fee_invoices"
   for each row execute function kolvane_private."check_fee_invoices"();
 drop trigger if exists keep_merged on public."fee_invoices";
 drop function if exists kolvane_private."keep_fee_invoices"();
+create or replace function kolvane_private."keep_set_once_fee_invoices"() returns trigger
+language plpgsql set search_path = ''
+as $$
+begin
+  if auth.uid() is not null then
+    new."raised_at" := coalesce(old."raised_at", new."raised_at");
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists keep_set_once on public."fee_invoices";
+create trigger keep_set_once before update on public."fee_invoices"
+  for each row execute function kolvane_private."keep_set_once_fee_invoices"();
 alter table public."fee_invoices" enable row level security;
 revoke all on public."fee_invoices" from anon, authenticated;
 grant select, insert, update on public."fee_invoices" to authenticated;

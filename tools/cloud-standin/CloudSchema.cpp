@@ -564,6 +564,29 @@ QString mergeSql(const QString &local, const QString &name, const QStringList &c
     return sql;
 }
 
+// A value a row holds once set stays against every later version (an
+// office on an older program sends the column empty); the project's owner
+// may still correct it by hand. Named to run before the arrival stamp, so a
+// row sent again without it does not arrive again.
+QString keptOnceSetSql(const QString &local, const QString &name, const QStringList &columns)
+{
+    QStringList kept;
+    for (const QString &column : SyncTables::keptOnceSet(local)) {
+        if (columns.contains(column))
+            kept << QStringLiteral("    new.%1 := coalesce(old.%1, new.%1);\n").arg(quoted(column));
+    }
+    if (kept.isEmpty())
+        return {};
+    const QString function = quoted(QStringLiteral("keep_set_once_") + name);
+    return QStringLiteral("create or replace function kolvane_private.%1() returns trigger\n"
+                          "language plpgsql set search_path = ''\nas $$\n"
+                          "begin\n  if auth.uid() is not null then\n%3  end if;\n  return new;\nend\n$$;\n"
+                          "drop trigger if exists keep_set_once on %2;\n"
+                          "create trigger keep_set_once before update on %2\n"
+                          "  for each row execute function kolvane_private.%1();\n")
+        .arg(function, table(name), kept.join(QString()));
+}
+
 // ---- the rules of the program's stores, as a trigger per table ----
 
 QString literal(const QString &text)
@@ -927,6 +950,7 @@ QString tableSql(SqlConnection &scratch, const QString &local)
                .arg(table(name));
     sql += rulesSql(local, name, cloudColumns, primary);
     sql += mergeSql(local, name, cloudColumns, primary, uniques);
+    sql += keptOnceSetSql(local, name, cloudColumns);
     if (name == QLatin1String("profiles")) {
         sql += QStringLiteral("drop trigger if exists guard_profile on %1;\n"
                               "create trigger guard_profile before insert or update on %1\n"

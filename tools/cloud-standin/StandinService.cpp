@@ -1229,11 +1229,15 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
     const QString keep = caller && !info.ruledAs.isEmpty()
                              ? SyncTables::keepsStored(info.ruledAs, quoted(table), QStringLiteral("excluded"))
                              : QString();
+    // A value set once stays against every later version, as the cloud's trigger holds it.
+    const QStringList keptOnceSet = caller ? SyncTables::keptOnceSet(info.local) : QStringList();
     for (const QString &column : columns) {
         quotedColumns << quoted(column);
         if (conflictColumns.contains(column))
             continue;
-        if (keep.isEmpty())
+        if (keptOnceSet.contains(column))
+            updates << QStringLiteral("%1 = coalesce(%2.%1, excluded.%1)").arg(quoted(column), quoted(table));
+        else if (keep.isEmpty())
             updates << QStringLiteral("%1 = excluded.%1").arg(quoted(column));
         else
             updates << QStringLiteral("%1 = CASE WHEN %2 THEN %3.%1 ELSE excluded.%1 END").arg(quoted(column), keep, quoted(table));
@@ -1243,8 +1247,11 @@ void StandinService::upsertRows(const QString &table, const QJsonArray &rows, co
         // A row sent again as the cloud holds it keeps its arrival, so the
         // offices' order of it does not move when an office sends it twice.
         QStringList same;
-        for (const QString &column : columns)
-            same << QStringLiteral("%1.%2 IS excluded.%2").arg(quoted(table), quoted(column));
+        for (const QString &column : columns) {
+            same << (keptOnceSet.contains(column) ? QStringLiteral("%1.%2 IS coalesce(%1.%2, excluded.%2)")
+                                                  : QStringLiteral("%1.%2 IS excluded.%2"))
+                        .arg(quoted(table), quoted(column));
+        }
         quotedColumns << quoted(kArrivedAt);
         updates << QStringLiteral("%1 = CASE WHEN %2 THEN %3.%1 ELSE excluded.%1 END")
                        .arg(quoted(kArrivedAt), same.join(QStringLiteral(" AND ")), quoted(table));

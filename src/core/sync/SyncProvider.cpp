@@ -382,7 +382,8 @@ public:
     // Insert, or update by key in place (never delete and insert, which
     // would cascade to the rows that point at this one), in one statement:
     // a stored row with unpushed changes keeps them (the push that follows
-    // sends them), one that already holds every value is left unwritten.
+    // sends them), one that already holds every value is left unwritten; a
+    // value set once (a bill's raising stamp) stays against the cloud's.
     // Being one statement, a refusal leaves nothing of the row behind.
     // False when nothing was written.
     bool upsert()
@@ -467,15 +468,21 @@ private:
         QStringList updates;
         QStringList differs;
         const QString stored = SqlUpsert::quoted(m_table) + QLatin1Char('.');
+        const QStringList keptOnceSet = SyncTables::keptOnceSet(m_table);
         for (const QString &column : m_names) {
             if (!m_known.contains(column))
                 throw AppError(QStringLiteral("Unknown column \"%1\" in \"%2\".").arg(column, m_table));
             const QString name = SqlUpsert::quoted(column);
             names << name;
-            if (!m_keys.contains(column) && !m_localOnly.contains(column)) {
-                updates << name + QStringLiteral(" = excluded.") + name;
-                differs << stored + name + QStringLiteral(" IS NOT excluded.") + name;
+            if (m_keys.contains(column) || m_localOnly.contains(column))
+                continue;
+            if (keptOnceSet.contains(column)) {
+                updates << name + QStringLiteral(" = coalesce(") + stored + name + QStringLiteral(", excluded.") + name + u')';
+                differs << u'(' + stored + name + QStringLiteral(" IS NULL AND excluded.") + name + QStringLiteral(" IS NOT NULL)");
+                continue;
             }
+            updates << name + QStringLiteral(" = excluded.") + name;
+            differs << stored + name + QStringLiteral(" IS NOT excluded.") + name;
         }
         QStringList keys;
         for (const QString &key : m_keys) {

@@ -149,6 +149,13 @@ QString keptFirst(const QString &table)
     return QStringLiteral("(coalesce(snapshot_subject_type, '') <> '') desc");
 }
 
+QStringList keptOnceSet(const QString &table)
+{
+    if (table == QStringLiteral("fee_invoices"))
+        return {QStringLiteral("raised_at")};
+    return {};
+}
+
 bool pullsSchoolProfiles(const QString &role)
 {
     const QString r = role.toLower();

@@ -39,6 +39,11 @@ bool canMerge(const QString &table, const QStringList &columns);
 // The same rule as ORDER BY terms, the version kept first, for making one
 // row of several at once; the latest to arrive follows them.
 QString keptFirst(const QString &table);
+// Columns whose value, once a row holds one, no later version changes: a
+// bill's raising stamp (an office on an older program sends none, and one
+// estimated for a bill from before the column may differ between offices).
+// The pull, the cloud and the stand-in all keep it.
+QStringList keptOnceSet(const QString &table);
 
 // Roles that may look after the school's accounts: their pull brings every
 // profile of the school, so an offline sign-in on any office knows the latest.

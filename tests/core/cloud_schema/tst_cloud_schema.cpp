@@ -642,6 +642,25 @@ private slots:
             << kBadrTeacher << setup.arg(markPush(QStringLiteral("m-a"), QStringLiteral("null"), 46, true, early),
                                          markPush(QStringLiteral("m-a"), QStringLiteral("\"2081\""), 47, false, late))
             << QString() << marksOf << QStringLiteral("m-a:-:46:Main:0");
+        // A bill's raising stamp, once the cloud holds one, stays against rows
+        // sent without it (an office on an older program); a row without it
+        // stored first takes the first one sent.
+        const QString bill = QStringLiteral(R"({"table": "fee_invoices", "rows": [{"id": "fi-r", "school_id": "Badr_qkldie_10", )"
+                                            R"("student_id": "s-bill", "category_id": "fc-bill", "fee_name": "Tuition", )"
+                                            R"("billing_month": "2081-08", "amount_due": 4000, "remaining_balance": %1, %2)"
+                                            R"("updated_at": "%3"}], "on_conflict": ["id"]})");
+        QTest::newRow("push: a bill's raising stamp stays against rows without it")
+            << kBadrTeacher
+            << QStringLiteral("insert into public.students (id, school_id, first_name) values ('s-bill', '%1', 'Mina');\n"
+                              "insert into public.fee_categories (id, school_id, name, amount) values ('fc-bill', '%1', 'Tuition', 4000);\n"
+                              "%2;\n%3;\n%4;\n%5")
+                   .arg(kBadr, pushRows(QLatin1Char('[') + bill.arg(u"4000"_s, u"\"raised_at\": null, "_s, early) + QLatin1Char(']')),
+                        pushRows(QLatin1Char('[') + bill.arg(u"4000"_s, u"\"raised_at\": \"2024-07-01T10:00:00.000\", "_s, early) + QLatin1Char(']')),
+                        pushRows(QLatin1Char('[') + bill.arg(u"1000"_s, u"\"raised_at\": null, "_s, late) + QLatin1Char(']')),
+                        pushRows(QLatin1Char('[') + bill.arg(u"0"_s, QString(), late) + QLatin1Char(']')))
+            << QString()
+            << QStringLiteral("select raised_at || ',' || remaining_balance from public.fee_invoices where id = 'fi-r'")
+            << QStringLiteral("2024-07-01T10:00:00.000,0");
         QTest::newRow("push: a batch into the other school")
             << kEverestPrincipal << pushRows(QStringLiteral("[%1]").arg(parentBatch(QStringLiteral("p-new"), kBadr, QStringLiteral("X"))))
             << rls.arg(QStringLiteral("parents")) << QString() << QString();

@@ -159,6 +159,29 @@ int heldRows(SyncOffice &office)
     return office.scalar(u"SELECT COUNT(*) FROM sync_held_rows"_s).toInt();
 }
 
+// A student of class 5-A (surname Rai, first name the id capitalised) and a
+// monthly Tuition of 4,000 for every class (category "c-<id>"), written now.
+void monthlyTuitionStudent(SyncOffice &office, const QString &id)
+{
+    office.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, status, updated_at) "
+                "VALUES (?, ?, ?, 'Rai', '5', 'A', 'active', ?)"_s,
+                {id, kSchoolKey, id.left(1).toUpper() + id.mid(1), NepalDay::nowStamp()});
+    office.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, frequency, applied_to_grade, updated_at) "
+                "VALUES (?, ?, 'Tuition', 4000, 'Monthly', 'All', ?)"_s, {u"c-"_s + id, kSchoolKey, NepalDay::nowStamp()});
+}
+
+// The dues lines of the statement of income and expenditure from `first`
+// to the day before `next`, as one office reads it.
+QString duesOf(SyncOffice &office, QDate first, QDate next)
+{
+    const QString start = first.toString(u"yyyy-MM-dd 00:00:00"_s);
+    const QString end = next.addDays(-1).toString(u"yyyy-MM-dd 23:59:59"_s);
+    const QVariantMap s = office.db->run([=](SqlConnection &c) {
+        return FinanceReportRepository(c).getFinancialSummary(end, start);
+    }).result();
+    return u"arrears %1 period %2"_s.arg(s.value(u"arrears_dues"_s).toDouble()).arg(s.value(u"period_dues"_s).toDouble());
+}
+
 // A student of class 5-A with one Tuition bill of July 2024 (and its
 // category), written at `office` with the given stamp; NULL name parts and
 // roll as the forms leave them.
@@ -1116,10 +1139,7 @@ private slots:
         clock.set(day(8, 5), QTime(11, 0));
         SyncOffice a(cloud.client());
         SyncOffice b(cloud.client());
-        a.exec(u"INSERT INTO students (id, school_id, first_name, last_name, grade, section, status, updated_at) "
-               "VALUES ('ledger', ?, 'Ledger', 'Rai', '5', 'A', 'active', ?)"_s, {kSchoolKey, NepalDay::nowStamp()});
-        a.exec(u"INSERT INTO fee_categories (id, school_id, name, amount, frequency, applied_to_grade, updated_at) "
-               "VALUES ('c-ledger', ?, 'Tuition', 4000, 'Monthly', 'All', ?)"_s, {kSchoolKey, NepalDay::nowStamp()});
+        monthlyTuitionStudent(a, u"ledger"_s);
         const auto billRun = [&](int month) {
             a.db->run([=](SqlConnection &c) { FeeRepository(c, kSchoolKey).generateInvoicesForGrade(key(month), std::nullopt, {}); })
                 .waitForFinished();
@@ -1130,14 +1150,7 @@ private slots:
                           .processPartialPayment({u"ledger_c-ledger_"_s + key(month)}, u"Cash"_s, 0, 0, cash, 0, cash);
                   }).waitForFinished();
         };
-        const auto statement = [&](SyncOffice &office, int month) {
-            const QString start = day(month, 1).toString(u"yyyy-MM-dd 00:00:00"_s);
-            const QString end = day(month + 1, 1).addDays(-1).toString(u"yyyy-MM-dd 23:59:59"_s);
-            const QVariantMap s = office.db->run([=](SqlConnection &c) {
-                return FinanceReportRepository(c).getFinancialSummary(end, start);
-            }).result();
-            return u"arrears %1 period %2"_s.arg(s.value(u"arrears_dues"_s).toDouble()).arg(s.value(u"period_dues"_s).toDouble());
-        };
+        const auto statement = [&](SyncOffice &office, int month) { return duesOf(office, day(month, 1), day(month + 1, 1)); };
         const auto syncA = [&a] {
             OfficeClock ahead(15);
             a.run();
@@ -1174,6 +1187,69 @@ private slots:
                      u"%1 0.0, %2 2000.0"_s.arg(key(8), key(9)));
             QCOMPARE(statement(*office, 8), mangsir);
             QCOMPARE(statement(*office, 9), u"arrears 0 period 2000"_s);
+        }
+    }
+
+    // A Mangsir bill whose raising office A knows, while the cloud holds it
+    // without (as an older project left it) or with it; office B, as an older
+    // program, holds none and takes the whole bill in Poush. By hand, Mangsir
+    // owes the bill's 4,000 of its own on A before and after A pulls B's
+    // payment, and the cloud's stamp, once held, stays.
+    void raisingStampSurvivesRowsWithout_data()
+    {
+        QTest::addColumn<bool>("cloudHeldIt");
+        QTest::newRow("cloud without it") << false;
+        QTest::newRow("cloud with it") << true;
+    }
+
+    void raisingStampSurvivesRowsWithout()
+    {
+        QFETCH(bool, cloudHeldIt);
+        SignedInStandin cloud;
+        QVERIFY2(cloud.start(), qPrintable(cloud.errorString()));
+        const auto day = [](int month, int d) { return NepaliDateTime(2081, month, d).toGregorianDate(); };
+        const QString bill = u"keeper_c-keeper_"_s + BillingMonth::keyOf(NepaliDateTime(2081, 8, 1));
+        NepalTimeAt clock;
+        clock.set(day(8, 5), QTime(11, 0));
+        SyncOffice a(cloud.client());
+        SyncOffice b(cloud.client());
+        monthlyTuitionStudent(a, u"keeper"_s);
+        a.db->run([](SqlConnection &c) {
+             FeeRepository(c, kSchoolKey).generateInvoicesForGrade(BillingMonth::keyOf(NepaliDateTime(2081, 8, 1)), std::nullopt, {});
+         }).waitForFinished();
+        const QString raised = a.scalar(u"SELECT raised_at FROM fee_invoices WHERE id = ?"_s, {bill}).toString();
+        QVERIFY(!raised.isEmpty());
+        a.run();
+        if (!cloudHeldIt) {
+            changeInCloud(cloud.standin(), u"fee_invoices"_s, bill, {{u"raised_at"_s, QVariant()}});
+            a.run();
+        }
+        b.run();
+        b.exec(u"UPDATE fee_invoices SET raised_at = NULL WHERE id = ?"_s, {bill});
+
+        const auto statement = [&](SyncOffice &office) { return duesOf(office, day(8, 1), day(9, 1)); };
+        const QString mangsir = u"arrears 0 period 4000"_s;
+        QCOMPARE(statement(a), mangsir);
+
+        clock.set(day(9, 3), QTime(11, 0));
+        b.db->run([=](SqlConnection &c) {
+             FeeRepository(c, kSchoolKey).processPartialPayment({bill}, u"Cash"_s, 0, 0, 4000, 0, 4000);
+         }).waitForFinished();
+        b.run();
+        a.run();
+        b.run();
+        QCOMPARE(a.sync->errorMessage(), std::nullopt);
+        QCOMPARE(b.sync->errorMessage(), std::nullopt);
+        QCOMPARE(a.scalar(u"SELECT remaining_balance FROM fee_invoices WHERE id = ?"_s, {bill}).toDouble(), 0.0);
+        QCOMPARE(statement(a), mangsir);
+        QCOMPARE(a.scalar(u"SELECT raised_at FROM fee_invoices WHERE id = ?"_s, {bill}).toString(), raised);
+        SqlConnection file(cloud.standin().dataFile());
+        const QVariant inCloud = file.scalar(u"SELECT raised_at FROM fee_invoices WHERE id = ?"_s, {bill});
+        QCOMPARE(inCloud.isNull(), !cloudHeldIt);
+        if (cloudHeldIt) {
+            QCOMPARE(inCloud.toString(), raised);
+            QCOMPARE(b.scalar(u"SELECT raised_at FROM fee_invoices WHERE id = ?"_s, {bill}).toString(), raised);
+            QCOMPARE(statement(b), mangsir);
         }
     }
 
