@@ -99,8 +99,9 @@ void LazyPagePreview::resizeEvent(QResizeEvent *event)
 
 void LazyPagePreview::layoutPages()
 {
-    // Pages fit the width, between a readable and a sharp-enough size.
-    const int width = qBound(300, viewport()->width() - 2 * kGap, 900);
+    // Pages fit the width up to a sharp-enough size; a narrow pane shows them
+    // smaller rather than hiding their right edge.
+    const int width = qBound(160, viewport()->width() - 2 * kGap, 900);
     const int height = qRound(width / m_aspect);
     for (QWidget *page : std::as_const(m_pages))
         page->setFixedSize(width, height);

@@ -5,8 +5,6 @@
 #include <QListView>
 #include <QAbstractItemModelTester>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -570,8 +568,8 @@ void DuesTest::filterCombosReachTheController()
 
 // Every category total stays in view whatever the height: caption over amount
 // on a tall window, one slim line each on a short one (where a page of
-// debtors needs the room), and when too many for the width the strip scrolls
-// sideways with room for its bar rather than cutting them.
+// debtors needs the room), and when too many for the width they wrap to
+// further lines rather than widen the page or cut a card.
 void DuesTest::categoryTotalsAtEveryHeight()
 {
     DueSchool s;
@@ -582,7 +580,7 @@ void DuesTest::categoryTotalsAtEveryHeight()
     DueReportScreen page(s.db.helper());
     page.resize(1000, 900);
     page.show();
-    auto *strip = page.findChild<QScrollArea *>(u"dueSummaryScroll"_s);
+    auto *strip = page.findChild<QWidget *>(u"dueSummaryCards"_s);
     QVERIFY(strip);
     QTRY_COMPARE(strip->findChildren<QLabel *>(u"summaryAmount"_s).size(), 3);
 
@@ -600,12 +598,11 @@ void DuesTest::categoryTotalsAtEveryHeight()
                 QVERIFY(amount->y() > caption->geometry().bottom());
             }
             const QWidget *frame = amount->parentWidget();
-            const QRect card(frame->mapTo(strip->viewport(), QPoint()), frame->size());
-            QVERIFY(card.top() >= 0 && card.bottom() < strip->viewport()->height());
+            QVERIFY(strip->rect().contains(frame->geometry()));
         }
         shown.sort();
         QCOMPARE(shown, (QStringList{u"EXAM Npr. 200"_s, u"TRANSPORT Npr. 300"_s, u"TUITION Npr. 1,500"_s}));
-        QVERIFY(slim ? strip->height() <= 36 : strip->height() > 60);
+        QVERIFY(slim ? strip->height() <= 36 : strip->height() > 36);
     };
     for (const int height : {900, 600, 900, 600}) {
         page.resize(1000, height);
@@ -621,11 +618,12 @@ void DuesTest::categoryTotalsAtEveryHeight()
         s.bill(u"a"_s, 100 + i, u"2024-09"_s, u"Other Fee %1"_s.arg(i));
     page.controller()->setSearch(u"As"_s);
     QTRY_COMPARE(strip->findChildren<QLabel *>(u"summaryAmount"_s).size(), 15);
-    QTRY_VERIFY(strip->horizontalScrollBar()->maximum() > 0);
-    QTRY_VERIFY(strip->viewport()->height() >= 32);
+    QTRY_VERIFY(strip->findChildren<QLabel *>(u"summaryAmount"_s).last()->parentWidget()->y() > 0);
+    QCoreApplication::processEvents();
     for (const QLabel *amount : strip->findChildren<QLabel *>(u"summaryAmount"_s)) {
         const QWidget *card = amount->parentWidget();
-        QVERIFY(card->mapTo(strip->viewport(), QPoint(0, card->height())).y() <= strip->viewport()->height());
+        QVERIFY2(strip->rect().contains(card->geometry()), qPrintable(amount->text()));
+        QVERIFY(strip->mapTo(&page, card->geometry().topRight()).x() < page.width());
     }
 }
 

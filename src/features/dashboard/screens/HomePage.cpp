@@ -330,7 +330,7 @@ HomePage::HomePage(DatabaseHelper &db, const ShellSession &session, OpenPage ope
     content->setStyleSheet(QStringLiteral("#homeContent { background: #F8FAF9; }"));
     scroll->setWidget(content);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(32, 28, 32, 32);
+    column->setContentsMargins(24, 28, 24, 32);
     column->setSpacing(24);
 
     auto *header = new QVBoxLayout;

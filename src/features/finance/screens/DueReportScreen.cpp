@@ -10,7 +10,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -50,7 +49,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     // Two lines at their tightest, so a short window keeps a page of debtors.
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {330, 48}; }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {220, 48}; }
 
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -187,23 +186,13 @@ QWidget *DueReportScreen::buildAnalyticsTab()
     column->setContentsMargins(0, 10, 0, 0);
     column->setSpacing(10);
 
+    // The totals wrap to further lines rather than widen a narrow page.
     auto *cardsHost = new QWidget;
     cardsHost->setObjectName(u"dueSummaryCards"_s);
-    m_cards = new QHBoxLayout(cardsHost);
+    m_cards = new BarFlowLayout(cardsHost);
     m_cards->setContentsMargins(0, 0, 0, 0);
     m_cards->setSpacing(10);
-    m_cards->addStretch();
-    auto *cardsScroll = new QScrollArea;
-    m_cardsScroll = cardsScroll;
-    cardsScroll->setObjectName(u"dueSummaryScroll"_s);
-    cardsScroll->setWidget(cardsHost);
-    cardsScroll->setWidgetResizable(true);
-    cardsScroll->setFrameShape(QFrame::NoFrame);
-    cardsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Room for the sideways bar when it shows rather than cutting the cards.
-    connect(cardsScroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &DueReportScreen::fitCardsHeight);
-    fitCardsHeight();
-    column->addWidget(cardsScroll);
+    column->addWidget(cardsHost);
 
     auto *filterRow = new QWidget;
     auto *filters = new BarFlowLayout(filterRow);
@@ -250,7 +239,8 @@ QWidget *DueReportScreen::buildAnalyticsTab()
     m_debtors->setEmptyNote(IconFont::icon(IconFont::Icon::Search, 16, kGrey), u"No students found"_s);
     m_list = new QListView;
     m_list->setObjectName(u"debtorList"_s);
-    m_list->setFixedWidth(350);
+    m_list->setMinimumWidth(260);
+    m_list->setMaximumWidth(350);
     m_list->setModel(m_debtors);
     m_list->setItemDelegate(new DebtorDelegate(m_list));
     m_list->setUniformItemSizes(true);
@@ -269,6 +259,7 @@ QWidget *DueReportScreen::buildAnalyticsTab()
     auto *none = new QLabel(u"Select a student from the list to view the ledger"_s);
     none->setObjectName(u"ledgerPlaceholder"_s);
     none->setAlignment(Qt::AlignCenter);
+    none->setWordWrap(true);
     none->setProperty("muted", true);
     m_ledgerStack->addWidget(none);
 
@@ -388,14 +379,7 @@ void DueReportScreen::showCards()
         m_cards->addWidget(card);
     }
     m_cards->setSpacing(m_slim ? 6 : 10);
-    m_cards->addStretch();
-    fitCardsHeight();
-}
-
-void DueReportScreen::fitCardsHeight()
-{
-    const QScrollBar *bar = m_cardsScroll->horizontalScrollBar();
-    m_cardsScroll->setFixedHeight((m_slim ? 32 : 84) + (bar->maximum() > 0 ? bar->sizeHint().height() : 0));
+    m_cards->addStretch(1);
 }
 
 void DueReportScreen::selectDebtor()

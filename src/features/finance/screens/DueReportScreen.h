@@ -9,12 +9,11 @@ class DueTableView;
 class MessageBar;
 class QComboBox;
 class QGridLayout;
-class QHBoxLayout;
+class BarFlowLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QResizeEvent;
-class QScrollArea;
 class RowListModel;
 class QStackedWidget;
 class QTabWidget;
@@ -43,7 +42,6 @@ private:
     // The category totals: a card each, caption over amount, or on a short
     // window a slim line each.
     void showCards();
-    void fitCardsHeight();
     void showLedger();
     // Marks the chosen debtor in the list (a reload keeps the choice).
     void selectDebtor();
@@ -54,13 +52,12 @@ private:
     DueReportController *m_controller = nullptr;
     MessageBar *m_messages = nullptr;
     QTabWidget *m_tabs = nullptr;
-    QHBoxLayout *m_cards = nullptr;
+    BarFlowLayout *m_cards = nullptr;
     QComboBox *m_grade = nullptr;
     QComboBox *m_section = nullptr;
     QComboBox *m_status = nullptr;
     QLineEdit *m_search = nullptr;
     QListView *m_list = nullptr;
-    QScrollArea *m_cardsScroll = nullptr;
     RowListModel *m_debtors = nullptr;
     QStackedWidget *m_ledgerStack = nullptr;
     QLabel *m_ledgerName = nullptr;

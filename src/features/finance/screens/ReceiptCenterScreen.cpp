@@ -136,7 +136,8 @@ ReceiptCenterScreen::ReceiptCenterScreen(DatabaseHelper &db, std::function<void(
     column->addWidget(titleHolder);
     m_cardsArea = new QWidget;
     m_cardsArea->setObjectName(u"summaryCards"_s);
-    m_cards = new QHBoxLayout(m_cardsArea);
+    // The cards wrap rather than widen a narrow page.
+    m_cards = new BarFlowLayout(m_cardsArea);
     m_cards->setContentsMargins(0, 0, 0, 0);
     m_cards->setSpacing(8);
     column->addWidget(m_cardsArea);

@@ -13,7 +13,7 @@
 
 class DatabaseHelper;
 class QComboBox;
-class QHBoxLayout;
+class BarFlowLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -88,7 +88,7 @@ private:
     QLabel *m_centreTitle = nullptr;
     QTabBar *m_tabs = nullptr;
     QWidget *m_cardsArea = nullptr;
-    QHBoxLayout *m_cards = nullptr;
+    BarFlowLayout *m_cards = nullptr;
     QStackedWidget *m_content = nullptr;
     QStackedWidget *m_viewStack = nullptr;
     std::array<QWidget *, TabCount> m_views{};

@@ -18,6 +18,7 @@
 #include "core/utils/Await.h"
 #include "component/ClickableFrame.h"
 #include "component/FlowLayout.h"
+#include "component/WrappingColumns.h"
 #include "features/settings/controllers/SettingsController.h"
 #include "features/settings/screens/GeneralSettingsDialogs.h"
 #include "features/settings/screens/SchoolDetailsModal.h"
@@ -324,9 +325,9 @@ GeneralSettingsTab::GeneralSettingsTab(SettingsController &settings, QWidget *pa
     layout->addWidget(divider());
 
     // Document Engine
-    auto *documents = new QWidget;
-    auto *documentsLayout = new QHBoxLayout(documents);
-    documentsLayout->setContentsMargins(0, 0, 0, 0);
+    // The two cards stack on a narrow window rather than widen the page.
+    auto *documents = new WrappingColumns;
+    QBoxLayout *documentsLayout = documents->columns();
     documentsLayout->setSpacing(24);
     auto documentCard = [&](const QString &heading) {
         QWidget *box = card();

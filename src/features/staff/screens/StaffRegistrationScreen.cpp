@@ -122,7 +122,7 @@ StaffRegistrationScreen::StaffRegistrationScreen(DatabaseHelper &db, std::option
     auto *form = new QWidget;
     form->setObjectName(u"staffForm"_s);
     auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(28, 24, 28, 24);
+    column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(16);
 
     column->addLayout(StudentScreenStyle::pageHeading(u"Staff Registration"_s,

@@ -1,9 +1,10 @@
 #include "features/students/screens/StudentRegistrationScreen.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
@@ -17,6 +18,7 @@
 #include "component/FileDialogs.h"
 #include "component/MessageBar.h"
 #include "component/TextLimits.h"
+#include "component/WrappingColumns.h"
 #include "core/database/DatabaseHelper.h"
 #include "core/utils/MoneyText.h"
 #include "core/theme/IconFont.h"
@@ -155,14 +157,18 @@ QWidget *StudentRegistrationScreen::buildForm()
     auto addCard = [&](const QString &title, const QList<QWidget *> &fields) {
         QWidget *body = nullptr;
         QFrame *card = StudentScreenStyle::card(title, &body);
-        auto *grid = new QGridLayout(body);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(16);
-        grid->setVerticalSpacing(12);
-        for (int i = 0; i < fields.size(); ++i)
-            grid->addWidget(fields.at(i), i / 2, i % 2);
-        grid->setColumnStretch(0, 1);
-        grid->setColumnStretch(1, 1);
+        auto *rows = new QVBoxLayout(body);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(12);
+        // Two fields a line; on a narrow window one above the other rather
+        // than a form wider than the window.
+        for (int i = 0; i < fields.size(); i += 2) {
+            auto *pair = new WrappingColumns;
+            pair->columns()->setSpacing(16);
+            for (int j = i; j < std::min<int>(i + 2, fields.size()); ++j)
+                pair->columns()->addWidget(fields.at(j), 1);
+            rows->addWidget(pair);
+        }
         layout->addWidget(card);
     };
 
