@@ -101,7 +101,10 @@ void IconActionDelegate::trigger(int action, const QModelIndex &index)
 
 bool IconActionDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *view = static_cast<QAbstractItemView *>(watched);
+    // While the view is being destroyed it is no longer a view.
+    auto *view = qobject_cast<QAbstractItemView *>(watched);
+    if (!view)
+        return false;
     // Whatever the view was made with, the keyboard reaches the actions.
     if (event->type() == QEvent::Polish && view->focusPolicy() == Qt::NoFocus)
         view->setFocusPolicy(Qt::StrongFocus);
